@@ -1,0 +1,200 @@
+#pragma once
+
+#include "UnitCatalogue.h"
+#include "UnitTavelkoCloud.h"
+#include "UnitTranslate.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QWidget;
+class TActivityIndicator;
+class TAnswerControl;
+class TDataModuleMain;
+class TExamModel;
+class TPaintBox;
+class TReopenManager;
+class TResultControl;
+class TTavelkoRegistry;
+
+// The download and work state of the main window.
+enum TDownloadMode : quint8 {
+    dmNone,
+    dmStart,
+    dmModelList,
+    dmModelListOffline,
+    dmModel,
+    dmQuestionFiles,
+    dmAbort,
+    dmFinish,
+};
+
+// The client's one window: start page, choice of an exam model and its topics, assembly of the
+// exam, the exam against the clock and its result. One class spread over a source file per
+// concern: UnitMainWindow (construction and layout), UnitMainCommands (start-up and commands),
+// UnitMainDownload (downloads, model buttons, topic tree), UnitMainAssembly (drawing the exam).
+class TFormMain : public QMainWindow, public ITranslatable
+{
+public:
+    // args: the command-line arguments after the program name.
+    explicit TFormMain(const QStringList &args = {}, QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // Pages of the card panel, in this order.
+    enum TCard { CardStart, CardExam, CardResult, CardNew, CardParams, CardBuildExam };
+
+    // --- state
+    TDownloadMode fDownloadMode = dmNone;
+    TFtpSession *fFtpObject = nullptr;
+    bool fWait = false;
+    QStringList Files;
+    bool fAbort = false;
+    QString fDir;
+    TModelList Models;
+    TStructureList Structure;
+    TDownloadFiles BufferStreams;
+    int fSelectedModelIndex = -1;
+    int fSelectedQuestionIndex = -1;
+    QString fSaveFileName;
+    std::unique_ptr<TExamModel> ExamModel;
+    std::unique_ptr<TReopenManager> ReopenManager;
+    std::unique_ptr<TDataModuleMain> DataModule;
+    std::unique_ptr<TTavelkoRegistry> TavelkoRegistry;
+    std::unique_ptr<TAnswerControl> AnswerControl;
+    std::unique_ptr<TResultControl> ResultControl;
+    QPointer<TActivityIndicator> ActivityIndicator;
+    QStringList fExecuteParams;
+
+    // --- widgets
+    QMenu *MenuFile = nullptr;
+    QAction *ActionStart = nullptr, *ActionNew = nullptr, *ActionOpen = nullptr, *ActionReopen = nullptr, *ActionSave = nullptr, *ActionSaveAs = nullptr, *ActionClose = nullptr, *ActionExit = nullptr;
+    QMenu *MenuReopen = nullptr;
+    QStackedWidget *CardPanel = nullptr;
+    // start page
+    QLabel *LabelStartTitile = nullptr, *LabelSelectLangugae = nullptr, *LabelAutoIdentifier = nullptr;
+    QComboBox *ComboBoxExLanguage = nullptr;
+    QLineEdit *EditIdentifier = nullptr;
+    QToolButton *ButtonIdentifierMask = nullptr;
+    QPushButton *ButtonNewExam = nullptr;
+    // new-exam page
+    QLabel *LabelSelectExamModel = nullptr;
+    QWidget *BG_ExamModels = nullptr;
+    QVBoxLayout *BG_ExamModelsLayout = nullptr;
+    QScrollArea *ScrollExamModels = nullptr;
+    // parameters page
+    QWidget *PanelParams = nullptr;
+    QLabel *LabelExamTitle = nullptr, *LabelExamTime = nullptr, *LabelParamsSelect = nullptr;
+    QPushButton *ButtonCreate = nullptr;
+    QTreeWidget *DB_Structure = nullptr;
+    // build page
+    QLabel *LabelCreateInfo = nullptr;
+    QPushButton *ButtonStart = nullptr;
+    // exam page
+    QTreeWidget *VST_TreeExam = nullptr;
+    QLabel *LabelQuestionInfo = nullptr, *LabelTime = nullptr;
+    TPaintBox *PaintBoxQuestion = nullptr;
+    QWidget *PanelAnswerTool = nullptr;
+    TPaintBox *AnswerTool = nullptr;
+    QPushButton *ButtonPrev = nullptr, *ButtonNext = nullptr, *ButtonFinish = nullptr;
+    // result page
+    QLabel *LabelResultInfo = nullptr;
+    QScrollArea *ScrollBoxResult = nullptr;
+    TPaintBox *PaintBoxResult = nullptr;
+    QPushButton *ButtonReExam = nullptr;
+    // progress panel and status bar
+    QWidget *PanelProgress = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QPushButton *ButtonAbort = nullptr;
+    QLabel *StatusText = nullptr;
+    QTimer TimerDownload;
+
+    // --- start-up and window (UnitMainCommands)
+    void Translate() override;
+    void FormShow();
+    void FormResize();
+    void ComboBoxExLanguageSelect(int index);
+    void ButtonIdentifierMaskClick();
+    void StartUpdater();
+    static quint32 GetOwnVersion();
+
+    // --- commands
+    void ActionStartExecute();
+    void ActionNewExecute();
+    void ActionCloseExecute();
+    void ActionExitExecute();
+    // Shows row 37 and returns true while a download runs.
+    bool BusyRefused();
+    bool Busy() const { return fDownloadMode >= dmModelList && fDownloadMode <= dmQuestionFiles; }
+    void CloseExam();
+    void ShowCard(TCard card);
+    TCard CurrentCard() const;
+
+    // --- downloads (UnitMainDownload)
+    void SetDownloadMode(TDownloadMode value);
+    void TimerDownloadTimer();
+    void SetWait(bool value);
+    void SetAbort(bool value);
+    void FreeDownloadedStreams();
+    void FillModelButtons();
+    void RemoveModelButtons();
+    void ExamModelButtonClicked(int index);
+    void FillTopicTree();
+    void DB_StructureNodeClick(QTreeWidgetItem *item);
+    TCloudCallbacks DownloadCallbacks();
+
+    // --- assembly (UnitMainAssembly)
+    void ButtonCreateClick();
+    bool DrawExamQuestions();
+
+    // --- the exam and files: the next part of the window
+    void StopExamClock();
+    void ShowStartExamButton();
+    void OpenExamFile(const QString &fileName);
+    void LoadOpenedExam();
+    void ReopenExecute(QAction *sender);
+    void ReopenClearExecute(QAction *sender);
+
+    // Ends the application; tests replace it to watch for it.
+    std::function<void()> OnTerminate;
+    void TerminateApplication();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenu();
+    void BuildStartPage(QWidget *page);
+    void BuildNewPage(QWidget *page);
+    void BuildParamsPage(QWidget *page);
+    void BuildBuildPage(QWidget *page);
+    void BuildExamPage(QWidget *page);
+    void BuildResultPage(QWidget *page);
+    void BuildProgressPanel(QWidget *panel);
+    void CreateAnswerControl();
+    void RefreshTopicNode(QTreeWidgetItem *item);
+    TBaseRec *RecordOf(QTreeWidgetItem *item);
+
+    bool fIdentifierMasked = true;
+    bool fBuilt = false; // every widget exists
+    bool fClosing = false;
+};
