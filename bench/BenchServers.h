@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdminAccount.h"
 #include "BenchReport.h"
 #include "ServerEnv.h"
 #include "UnitSqlConnection.h"
@@ -21,7 +22,7 @@ inline qint64 Scalar(TSqlConnection &connection, const QString &sql)
 // the six-column and the three-group ones. Topics 1 to 10 everywhere. Made once per state.
 inline void SeedMillionQuestions()
 {
-    TSqlConnection connection(TServerConfig::Load());
+    TSqlConnection connection(AdminConfig());
     connection.Open();
     if (Scalar(connection, "SELECT COUNT(*) FROM e_all_questions") == 1000000)
         return;

@@ -39,6 +39,7 @@ void TExamRecovery::Closing(const TExamModel *exam, const QString &fileName, int
 std::optional<TExamRecovery::TResume> TExamRecovery::Offer(QWidget *parent)
 {
     const TRecoveryStore &store = fSaver.Store();
+    store.RemoveLeftovers(); // nothing writes the copy yet: what lies half-written is from a killed run
     if (!store.Exists())
         return std::nullopt;
     std::unique_ptr<TExamModel> exam;

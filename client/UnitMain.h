@@ -148,6 +148,9 @@ public:
     void ButtonIdentifierMaskClick();
     void StartUpdater();
     static quint32 GetOwnVersion();
+    // Whether this build installs updates (it trusts a publisher's key); a build that takes none
+    // never offers one. The program sets it from what it was built with.
+    static inline bool UpdatesTaken = false;
 
     // --- commands
     void ActionStartExecute();

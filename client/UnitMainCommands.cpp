@@ -72,7 +72,7 @@ void TFormMain::FormShow()
     ReportErrors(this, [&] { resume = Recovery->Offer(this); });
     if (resume)
         ResumeExam(resume->examPath, resume->info.FileName);
-    const quint32 published = DataModule->GetVersionFromBase();
+    const quint32 published = UpdatesTaken ? DataModule->GetVersionFromBase() : 0;
     if (published > GetOwnVersion() && !Platform::ProgramFolderReplaceable(QCoreApplication::applicationDirPath())) {
         // Installed by the system's packages: the update comes that way too.
         TMessageBox::ShowMessage(this, TrFormat(155, {QStringLiteral("%1.%2").arg(published >> 16).arg(published & 0xFFFF)}));

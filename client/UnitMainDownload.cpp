@@ -143,7 +143,8 @@ void TFormMain::TimerDownloadTimer()
         SetDownloadMode(dmFinish);
         return;
     }
-    TMessageBox::ShowMessage(this, Tr(7));
+    const QString failure = TTavelkoCloud::ConnectionFailure();
+    TMessageBox::ShowMessage(this, failure.isEmpty() ? Tr(7) : Tr(7) + QStringLiteral("\n\n") + failure);
     TerminateApplication();
 }
 

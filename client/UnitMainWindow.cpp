@@ -138,6 +138,10 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     ShowCard(CardStart);
     Recovery = std::make_unique<TExamRecovery>();
     Learner = std::make_unique<TLearnerData>();
+    // Told after the step that failed, so that no key or click waits on a message box.
+    Learner->TellWriteFailures([this](const QString &message) {
+        QMetaObject::invokeMethod(this, [this, message] { TMessageBox::ShowMessage(this, message); }, Qt::QueuedConnection);
+    });
 
     // The updater asks a running client to close before it replaces it.
     // A second start hands its exam file over: this window comes forward and opens it as a

@@ -5,6 +5,7 @@
 #include "UnitInstance.h"
 #include "UnitMain.h"
 #include "UnitPlatform.h"
+#include "UnitUpdateKey.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette()); // the light one
 
+    TFormMain::UpdatesTaken = UpdateKey::TakesUpdates();
     TFormMain window(line.examPath.isEmpty() ? QStringList() : QStringList{line.examPath});
     window.showMaximized();
     window.FormShow();

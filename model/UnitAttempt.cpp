@@ -3,6 +3,7 @@
 #include "UnitExamModel.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -81,11 +82,23 @@ TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths
 
 namespace {
 
-QString CsvField(const QString &text)
+// Whether text is a plain decimal number ("-1.5", "+3", ".5"), which a spreadsheet reads as one.
+bool PlainNumber(const QString &text)
 {
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    return number.match(text).hasMatch();
+}
+
+QString CsvField(QString text)
+{
+    // A spreadsheet runs a field that begins with one of these as a formula: a leading
+    // apostrophe keeps it text. A plain number stays as it is.
+    static const QString formulaLeaders = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaLeaders.contains(text.front()) && !PlainNumber(text))
+        text.prepend(u'\'');
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 } // namespace

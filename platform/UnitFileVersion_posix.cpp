@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -39,25 +41,37 @@ quint32 ParseStamp(QByteArrayView text)
 
 quint32 FileVersion(const QString &path)
 {
+    // Read a piece at a time, so that a file of any size costs a fixed amount of memory; each
+    // piece keeps the tail of the one before, so that a stamp across their border is seen.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    if (!file.open(QIODevice::ReadOnly))
         return NoVersion;
-    const uchar *mapped = file.map(0, file.size());
-    QByteArray copy;
-    QByteArrayView bytes;
-    if (mapped) {
-        bytes = QByteArrayView(mapped, file.size());
-    } else {
-        copy = file.readAll();
-        bytes = copy;
-    }
     const QByteArray marker = Marker();
-    for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {
-        const quint32 version = ParseStamp(bytes.sliced(at + marker.size()));
-        if (version != NoVersion)
-            return version;
+    const qsizetype keep = marker.size() + 12; // the marker and "65535.65535;"
+    constexpr qsizetype Piece = 1 << 20;
+    QByteArray window;
+    window.reserve(Piece + keep);
+    for (;;) {
+        const qsizetype tail = std::min(keep, window.size());
+        window.remove(0, window.size() - tail);
+        const qsizetype before = window.size();
+        window.resize(before + Piece);
+        const qint64 got = file.read(window.data() + before, Piece);
+        window.resize(before + std::max<qint64>(got, 0));
+        const bool last = got < Piece;
+        const QByteArrayView bytes(window);
+        for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {
+            const QByteArrayView rest = bytes.sliced(at + marker.size());
+            // A stamp cut by the end of the piece is read whole with the next one.
+            if (!last && rest.size() < 12)
+                break;
+            const quint32 version = ParseStamp(rest);
+            if (version != NoVersion)
+                return version;
+        }
+        if (last)
+            return NoVersion;
     }
-    return NoVersion;
 }
 
 quint32 OwnFileVersion()

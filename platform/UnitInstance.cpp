@@ -5,7 +5,18 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+
 #include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 namespace Platform {
 
@@ -19,28 +30,87 @@ constexpr int TimeoutMs = 2000;
 constexpr qsizetype MaxRequestBytes = 64 * 1024;
 }
 
+namespace {
+
+// The other end of a connected local socket runs as this user. Where the system cannot tell
+// (Windows), the pipe's access list has let only this user in.
+bool PeerIsThisUser(qintptr descriptor)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == geteuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return getpeereid(int(descriptor), &uid, &gid) == 0 && uid == geteuid();
+#else
+    Q_UNUSED(descriptor);
+    return true;
+#endif
+}
+
+// Connects to the client window on the channel, if one of this user's listens there.
+bool ConnectToWindow(QLocalSocket &socket, const QString &channel)
+{
+    if (channel.isEmpty())
+        return false;
+    socket.connectToServer(channel);
+    if (!socket.waitForConnected(TimeoutMs))
+        return false;
+    if (!PeerIsThisUser(socket.socketDescriptor())) {
+        socket.abort(); // someone else's listener: it hears nothing of ours
+        return false;
+    }
+    return true;
+}
+
+#if defined(Q_OS_UNIX)
+// The user's runtime folder, when no one else can enter it.
+QString PrivateFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return QString();
+    struct stat status{};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != geteuid() || (status.st_mode & 077) != 0)
+        return QString();
+    return folder;
+}
+#endif
+
+} // namespace
+
 QString MainWindowChannel()
 {
-    const QString overridden = qEnvironmentVariable("TAVELKO_INSTANCE_CHANNEL");
-    if (!overridden.isEmpty())
-        return overridden;
-    // One channel per user account.
+    QString name = qEnvironmentVariable("TAVELKO_INSTANCE_CHANNEL");
+#if defined(Q_OS_UNIX)
+    if (name.isEmpty())
+        name = QStringLiteral("Tavelko-TFormMain");
+    if (name.contains(u'/'))
+        return name;
+    const QString folder = PrivateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+#else
+    if (!name.isEmpty())
+        return name;
+    // One pipe per user account.
     const QByteArray user = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("Tavelko-TFormMain-") + QString::fromLatin1(user);
+#endif
 }
 
 bool MainWindowOpen(const QString &channel)
 {
     QLocalSocket socket;
-    socket.connectToServer(channel);
-    return socket.waitForConnected(TimeoutMs);
+    return ConnectToWindow(socket, channel);
 }
 
 bool RequestClose(const QString &channel)
 {
     QLocalSocket socket;
-    socket.connectToServer(channel);
-    if (!socket.waitForConnected(TimeoutMs))
+    if (!ConnectToWindow(socket, channel))
         return false;
     socket.write(CloseRequest);
     const bool written = socket.waitForBytesWritten(TimeoutMs);
@@ -51,8 +121,7 @@ bool RequestClose(const QString &channel)
 bool RequestOpen(const QString &path, const QString &channel)
 {
     QLocalSocket socket;
-    socket.connectToServer(channel);
-    if (!socket.waitForConnected(TimeoutMs))
+    if (!ConnectToWindow(socket, channel))
         return false;
     socket.write(OpenRequest + path.toUtf8().toBase64() + '\n');
     if (!socket.waitForBytesWritten(TimeoutMs))
@@ -69,22 +138,44 @@ TInstanceListener::TInstanceListener(std::function<void()> OnCloseRequest, std::
     : QObject(parent), fServer(new QLocalServer(this)), fOnCloseRequest(std::move(OnCloseRequest)),
       fOnOpenRequest(std::move(OnOpenRequest))
 {
-    // A channel left behind by a client that ended abruptly answers nobody; take it over.
+    if (channel.isEmpty())
+        return; // no private place for a channel: this window listens on none
+    // A channel left behind by a client that ended abruptly, or one that is not this user's,
+    // answers us nothing; take it over.
     if (!MainWindowOpen(channel))
         QLocalServer::removeServer(channel);
     fServer->setSocketOptions(QLocalServer::UserAccessOption);
+    fServer->setMaxPendingConnections(MaxChannelConnections);
     fServer->listen(channel);
     connect(fServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = fServer->nextPendingConnection())
+        while (QLocalSocket *socket = fServer->nextPendingConnection()) {
+            socket->setParent(this);
+            if (fConnections >= MaxChannelConnections || !PeerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             Serve(socket);
+        }
     });
 }
 
 void TInstanceListener::Serve(QLocalSocket *socket)
 {
+    ++fConnections;
+    connect(socket, &QObject::destroyed, this, [this] { --fConnections; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A connection that stays silent is dropped, so that idle ones cannot pile up.
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(ChannelIdleMs);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start();
     auto pending = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending, idle] {
         *pending += socket->readAll();
         if (pending->size() > MaxRequestBytes) { // no request is that long
             socket->abort();
@@ -94,6 +185,7 @@ void TInstanceListener::Serve(QLocalSocket *socket)
         while ((end = pending->indexOf('\n')) >= 0) {
             const QByteArray line = pending->left(end + 1);
             pending->remove(0, end + 1);
+            idle->start(); // a whole request: another short while for the next
             if (line == CloseRequest) {
                 if (fOnCloseRequest)
                     fOnCloseRequest();

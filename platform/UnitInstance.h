@@ -14,9 +14,17 @@ class QLocalSocket;
 // second window.
 namespace Platform {
 
-// The channel of the client's main window for this user. TAVELKO_INSTANCE_CHANNEL overrides it
-// (tests keep their windows apart with it).
+// The channel of the client's main window for this user: on Unix a socket in the user's own
+// runtime folder (mode 0700; empty, and no channel, when that folder is not the user's alone); on
+// Windows a named pipe that only the user may open. TAVELKO_INSTANCE_CHANNEL overrides its name
+// (tests keep their windows apart with it). Both sides check that the other end is the same user
+// where the system tells.
 QString MainWindowChannel();
+
+// A listener takes this many connections at once at most, and drops one that has sent no whole
+// request for this long.
+constexpr int MaxChannelConnections = 4;
+constexpr int ChannelIdleMs = 3000;
 
 // Whether a client window listens on the channel.
 bool MainWindowOpen(const QString &channel = MainWindowChannel());
@@ -40,6 +48,7 @@ private:
     void Serve(QLocalSocket *socket);
 
     QLocalServer *fServer;
+    int fConnections = 0;
     std::function<void()> fOnCloseRequest;
     std::function<void(const QString &path)> fOnOpenRequest;
 };

@@ -23,6 +23,8 @@ def main():
     parser.add_argument("--publisher", help="user:password of the account that publishes updates")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--tls-cert", help="certificate (PEM): the server also speaks explicit FTP over TLS")
+    parser.add_argument("--tls-key", help="the certificate's private key (PEM)")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -33,6 +35,21 @@ def main():
         user, _, password = args.publisher.partition(":")
         authorizer.add_user(user, password, os.path.abspath(args.root), perm="elradfmw")
     handler = FTPHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class DataChannel(TLS_DTPHandler):
+            # A client that starts TLS on the data connection before its transfer command (curl
+            # does) must find the handshake served, not the connection taken for a closed one.
+            def readable(self):
+                if self._ssl_requested and self._ssl_accepting:
+                    return True
+                return super().readable()
+
+        handler = TLS_FTPHandler
+        handler.dtp_handler = DataChannel
+        handler.certfile = args.tls_cert
+        handler.keyfile = args.tls_key
     handler.authorizer = authorizer
     handler.banner = "Tavelko file cloud"
     handler.use_sendfile = True

@@ -33,11 +33,21 @@ void Apply(TServerConfig &config, const QString &name, const QString &value)
         config.FtpUser = value;
     else if (name == u"TAVELKO_FTP_PASSWORD")
         config.FtpPassword = value;
+    else if (name == u"TAVELKO_DB_TLS")
+        config.DbTls = ParseTlsMode(value);
+    else if (name == u"TAVELKO_DB_TLS_CA")
+        config.DbTlsCa = value;
+    else if (name == u"TAVELKO_FTP_TLS")
+        config.FtpTls = ParseTlsMode(value);
+    else if (name == u"TAVELKO_FTP_TLS_CA")
+        config.FtpTlsCa = value;
 }
 
 const char *const Names[] = {"TAVELKO_DB_HOST",  "TAVELKO_DB_PORT",  "TAVELKO_DB_NAME",
                              "TAVELKO_DB_USER",  "TAVELKO_DB_PASSWORD", "TAVELKO_FTP_HOST",
-                             "TAVELKO_FTP_PORT", "TAVELKO_FTP_USER", "TAVELKO_FTP_PASSWORD"};
+                             "TAVELKO_FTP_PORT", "TAVELKO_FTP_USER", "TAVELKO_FTP_PASSWORD",
+                             "TAVELKO_DB_TLS",   "TAVELKO_DB_TLS_CA", "TAVELKO_FTP_TLS",
+                             "TAVELKO_FTP_TLS_CA"};
 
 QString OwnFolder()
 {
@@ -47,6 +57,16 @@ QString OwnFolder()
 }
 
 } // namespace
+
+TTlsMode ParseTlsMode(const QString &text)
+{
+    const QString mode = text.trimmed().toLower();
+    if (mode.isEmpty() || mode == u"off")
+        return TTlsMode::Off;
+    if (mode == u"required")
+        return TTlsMode::Required;
+    return TTlsMode::Verify;
+}
 
 QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort)
 {

@@ -11,6 +11,16 @@ struct TEndpoint
     bool operator==(const TEndpoint &) const = default;
 };
 
+// How a program talks to a server: in clear text; over TLS whatever certificate the server shows
+// (against listeners on the way, not against a server put in its place); or over TLS with the
+// server's certificate checked against the CA (a file, else the system's store) and the host
+// name. A TLS mode never falls back to clear text.
+enum class TTlsMode { Off, Required, Verify };
+
+// "off", "required" or "verify"; anything else is taken for "verify", so that a mistyped setting
+// fails safe.
+TTlsMode ParseTlsMode(const QString &text);
+
 // "host[:port],host[:port],...": each host with its own port or the default one; an IPv6
 // address goes in brackets ("[::1]:3306"). Empty entries are skipped.
 QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort);
@@ -21,7 +31,9 @@ QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort);
 //
 // tavelko.conf holds lines "NAME=value"; blank lines and lines starting with "#" are ignored.
 // The names: TAVELKO_DB_HOST, TAVELKO_DB_PORT, TAVELKO_DB_NAME, TAVELKO_DB_USER,
-// TAVELKO_DB_PASSWORD, TAVELKO_FTP_HOST, TAVELKO_FTP_PORT, TAVELKO_FTP_USER, TAVELKO_FTP_PASSWORD.
+// TAVELKO_DB_PASSWORD, TAVELKO_FTP_HOST, TAVELKO_FTP_PORT, TAVELKO_FTP_USER, TAVELKO_FTP_PASSWORD,
+// and for TLS TAVELKO_DB_TLS, TAVELKO_DB_TLS_CA, TAVELKO_FTP_TLS, TAVELKO_FTP_TLS_CA (a mode of
+// TTlsMode and a CA file in PEM).
 // A host may be a list ("db1:3306,db2:3306"): replicas or cluster nodes, tried in this order by
 // each operation, the first that answers serving it.
 struct TServerConfig
@@ -35,6 +47,10 @@ struct TServerConfig
     quint16 FtpPort = 21;
     QString FtpUser = QStringLiteral("tavelko");
     QString FtpPassword = QStringLiteral("tavelko-local");
+    TTlsMode DbTls = TTlsMode::Off;
+    QString DbTlsCa;
+    TTlsMode FtpTls = TTlsMode::Off;
+    QString FtpTlsCa;
 
     QList<TEndpoint> DbEndpoints() const { return ParseEndpoints(DbHost, DbPort); }
     QList<TEndpoint> FtpEndpoints() const { return ParseEndpoints(FtpHost, FtpPort); }

@@ -52,6 +52,11 @@ bool TDataModuleMain::Connect()
 {
     try {
         fConnection->Open();
+    } catch (const TTavelkoError &error) {
+        // A refused TLS connection says which server and why: it needs its operator, not a retry.
+        if (fConnection->Config().DbTls != TTlsMode::Off)
+            throw TTavelkoError(Tr(7) + QStringLiteral("\n\n") + error.Message());
+        throw TTavelkoError(Tr(7));
     } catch (const std::exception &) {
         throw TTavelkoError(Tr(7));
     }

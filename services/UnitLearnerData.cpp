@@ -6,6 +6,14 @@
 
 TLearnerData::TLearnerData(const QString &storePath) : fStore(storePath), fHistory(fStore) {}
 
+void TLearnerData::TellWriteFailures(std::function<void(const QString &message)> tell)
+{
+    fStore.OnWriteFailure = [this, tell = std::move(tell)](const QString &error) {
+        if (tell)
+            tell(TrFormat(158, {fStore.Path(), error}));
+    };
+}
+
 QString TLearnerData::StartMessage() const
 {
     switch (fStore.Outcome()) {
@@ -13,6 +21,8 @@ QString TLearnerData::StartMessage() const
         return TrFormat(104, {fStore.Path(), fStore.MovedTo()});
     case TLocalStore::TOutcome::RefusedNewer:
         return TrFormat(105, {fStore.Path()});
+    case TLocalStore::TOutcome::Failed:
+        return TrFormat(157, {fStore.Path(), fStore.Error()});
     default:
         return QString();
     }

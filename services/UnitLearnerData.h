@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class TDataModuleMain;
 class TExamModel;
 
@@ -25,6 +27,8 @@ public:
     THistory &History() { return fHistory; }
     // What the learner should hear about the store at start; empty when all is well.
     QString StartMessage() const;
+    // The first failed write of the run, in the learner's words; the exam goes on.
+    void TellWriteFailures(std::function<void(const QString &message)> tell);
 
     QSet<int> Flags(const TExamModel &exam) const;
     void SetFlagged(const TExamModel &exam, int question, bool flagged);

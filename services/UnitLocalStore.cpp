@@ -93,7 +93,7 @@ bool TLocalStore::Open()
             return false;
         }
         QSqlDatabase::removeDatabase(fConnection);
-        if (result == TAttempt::NoDriver || attempt > 0 || !QFileInfo(fPath).isFile())
+        if (result != TAttempt::Damaged || attempt > 0 || !QFileInfo(fPath).isFile())
             break;
         MoveAside(); // damaged: kept for whoever wants to look, and a fresh store started
         fOutcome = TOutcome::MovedAside;
@@ -111,18 +111,27 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
         return TAttempt::NoDriver;
     }
     db.setDatabaseName(fPath);
+    // Another client starting at the same moment may hold the store while it creates or migrates
+    // it: wait for it rather than take its store for damaged.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
         fError = db.lastError().text();
-        return TAttempt::Failed;
+        return Judge(db.lastError());
     }
     auto close = qScopeGuard([&] { db.close(); });
     QSqlQuery query(db);
     // A file that is no database fails at once; damaged pages fail the quick check.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()
-        || query.value(0).toString() != QStringLiteral("ok") || !query.exec(QStringLiteral("PRAGMA user_version"))
-        || !query.next()) {
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
         fError = query.lastError().text();
-        return TAttempt::Failed;
+        return Judge(query.lastError());
+    }
+    if (query.value(0).toString() != QStringLiteral("ok")) {
+        fError = query.value(0).toString();
+        return TAttempt::Damaged;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        fError = query.lastError().text();
+        return Judge(query.lastError());
     }
     const int version = query.value(0).toInt();
     if (version > SchemaVersion) {
@@ -144,26 +153,74 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
 bool TLocalStore::Migrate(int from)
 {
     for (int version = from; version < SchemaVersion; ++version) {
-        const bool migrated = InTransaction([&](QSqlDatabase &) {
+        // The write lock first, then the version again: another client may have migrated the
+        // store since it was read.
+        QSqlDatabase db = QSqlDatabase::database(fConnection, false);
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            fError = query.lastError().text();
+            return false;
+        }
+        auto rollback = qScopeGuard([&] { QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); });
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            fError = query.lastError().text();
+            return false;
+        }
+        const int current = query.value(0).toInt();
+        query.finish();
+        if (current > version) {
+            version = current - 1;
+        } else {
             for (const QString &statement : Migrations.at(version))
                 if (!Execute(statement))
                     return false;
-            return Execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
-        });
-        if (!migrated)
+            if (!Execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1)))
+                return false;
+        }
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            fError = query.lastError().text();
             return false;
+        }
+        rollback.dismiss();
     }
     return true;
+}
+
+TLocalStore::TAttempt TLocalStore::Judge(const QSqlError &error)
+{
+    // SQLITE_CORRUPT and SQLITE_NOTADB: the file is no store; anything else (busy, locked,
+    // read-only, no room, no permission) says nothing about the file.
+    const QString code = error.nativeErrorCode();
+    return code == QStringLiteral("11") || code == QStringLiteral("26") ? TAttempt::Damaged : TAttempt::Failed;
+}
+
+void TLocalStore::WriteFailed(const QString &error)
+{
+    if (fWriteFailureTold)
+        return;
+    fWriteFailureTold = true;
+    if (OnWriteFailure)
+        OnWriteFailure(error);
 }
 
 bool TLocalStore::InTransaction(const std::function<bool(QSqlDatabase &db)> &work)
 {
     QSqlDatabase db = QSqlDatabase::database(fConnection, false);
-    if (!db.isOpen() || !db.transaction())
+    if (!db.isOpen())
         return false;
+    if (!db.transaction()) {
+        fError = db.lastError().text();
+        WriteFailed(fError);
+        return false;
+    }
     auto rollback = qScopeGuard([&] { db.rollback(); });
-    if (!work(db) || !db.commit())
+    if (!work(db))
         return false;
+    if (!db.commit()) {
+        fError = db.lastError().text();
+        WriteFailed(fError);
+        return false;
+    }
     rollback.dismiss();
     return true;
 }
@@ -188,6 +245,8 @@ bool TLocalStore::Execute(const QString &statement, const QVariantList &values)
         query.addBindValue(value);
     if (!query.exec()) {
         fError = query.lastError().text();
+        if (fUsable)
+            WriteFailed(fError);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
@@ -9,8 +10,10 @@
 // The learner's own store: one SQLite database in the learner's data folder, through Qt SQL.
 // Its schema carries a version (PRAGMA user_version) and is brought up to date when it opens.
 // The exam never depends on it: a store that cannot be used leaves every call a quiet no-op.
-//   damaged           moved aside under a name of its own, a fresh store started
+//   damaged           moved aside under a name of its own, a fresh store started; only what SQLite
+//                     itself calls no database or corrupt, never a store another process holds
 //   newer schema      left exactly as it is and not used (a newer program wrote it)
+//   not writable      opened; the first failed write of the run is told through OnWriteFailure
 class TLocalStore
 {
 public:
@@ -45,12 +48,18 @@ public:
     // Runs work in one transaction: kept when work returns true, rolled back otherwise.
     bool InTransaction(const std::function<bool(QSqlDatabase &db)> &work);
 
+    // Told once per run, with the driver's error, when the store first fails to keep something
+    // (a read-only file, a full disk): the learner hears it once, and the exam goes on.
+    std::function<void(const QString &error)> OnWriteFailure;
+
 private:
-    enum class TAttempt { Opened, Newer, Failed, NoDriver };
+    enum class TAttempt { Opened, Newer, Damaged, Failed, NoDriver };
     bool Open();
     TAttempt TryOpen();
     bool Migrate(int from);
     void MoveAside();
+    void WriteFailed(const QString &error);
+    static TAttempt Judge(const QSqlError &error);
 
     QString fPath;
     QString fConnection;
@@ -59,4 +68,5 @@ private:
     QString fMovedTo;
     int fFoundVersion = 0;
     QString fError;
+    bool fWriteFailureTold = false;
 };

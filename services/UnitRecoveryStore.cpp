@@ -76,6 +76,15 @@ void TRecoveryStore::Remove() const
     QFile::remove(InfoPath());
 }
 
+void TRecoveryStore::RemoveLeftovers() const
+{
+    const QDir folder(fFolder);
+    const QStringList names{QFileInfo(ExamPath()).fileName(), QFileInfo(InfoPath()).fileName()};
+    for (const QString &name : names)
+        for (const QString &leftover : folder.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(leftover));
+}
+
 QString TRecoveryStore::MoveAside() const
 {
     const QString aside = QDir(fFolder).filePath(

@@ -36,6 +36,10 @@ public:
     std::unique_ptr<TExamModel> ReadExam() const;
     TRecoveryInfo ReadInfo(const TExamModel &exam) const;
     void Remove() const;
+    // Removes the temporary files of writes that a kill cut short (where the system has no
+    // unnamed temporary files, a save writes "recovery.qmvx.XXXXXX" first). Only while no write
+    // of this store runs.
+    void RemoveLeftovers() const;
     // Keeps a damaged copy out of the way under a name of its own; returns that name.
     QString MoveAside() const;
 

@@ -2,6 +2,8 @@
 
 #include "TavelkoError.h"
 
+#include <QFile>
+
 #include <mysql.h>
 
 #include <cstring>
@@ -36,16 +38,39 @@ void TSqlConnection::Open()
             const unsigned int protocol = MYSQL_PROTOCOL_TCP;
             mysql_options(handle, MYSQL_OPT_PROTOCOL, &protocol);
         }
+        // TLS when configured, never clear text then: the connector refuses a server that does
+        // not speak it, and in verify mode one whose certificate or name does not check.
+        const QByteArray ca = QFile::encodeName(fConfig.DbTlsCa);
+        if (fConfig.DbTls != TTlsMode::Off) {
+            const my_bool enforce = 1;
+            mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
+        }
+        if (fConfig.DbTls == TTlsMode::Verify) {
+            const my_bool verify = 1;
+            mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+            if (!ca.isEmpty())
+                mysql_optionsv(handle, MYSQL_OPT_SSL_CA, ca.constData());
+        }
         const QByteArray host = endpoint.host.toUtf8();
         const QByteArray user = fConfig.DbUser.toUtf8();
         const QByteArray password = fConfig.DbPassword.toUtf8();
         const QByteArray database = fConfig.DbName.toUtf8();
         if (mysql_real_connect(handle, host.constData(), user.constData(), password.constData(), database.constData(),
                                endpoint.port, nullptr, 0)) {
-            fHandle = handle;
-            return;
+            // The connector takes a server without TLS in clear text unless it verifies: never.
+            if (fConfig.DbTls == TTlsMode::Off || mysql_get_ssl_cipher(handle)) {
+                fHandle = handle;
+                return;
+            }
+            failure = QStringLiteral("SSL is required, but the server does not speak it");
+        } else {
+            failure = QString::fromUtf8(mysql_error(handle));
         }
-        failure = QString::fromUtf8(mysql_error(handle));
+        if (fConfig.DbTls != TTlsMode::Off)
+            failure = QStringLiteral("The question bank at %1:%2 could not be reached over TLS: %3")
+                          .arg(endpoint.host)
+                          .arg(endpoint.port)
+                          .arg(failure);
         mysql_close(handle);
     }
     throw TTavelkoError(failure);

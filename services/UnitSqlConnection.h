@@ -24,11 +24,12 @@ public:
     TSqlConnection &operator=(const TSqlConnection &) = delete;
 
     // Raises TTavelkoError with the connector's message when the server cannot be reached or
-    // refuses the login.
+    // refuses the login; with TLS configured, naming the server that refused it.
     void Open();
     void Close();
     bool IsOpen() const { return fHandle != nullptr; }
     st_mysql *Handle() const { return fHandle; }
+    const TServerConfig &Config() const { return fConfig; }
 
 private:
     TServerConfig fConfig;

@@ -3,11 +3,13 @@
 #include "UnitTranslate.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 bool DownLoadAborted = false;
+thread_local QString sConnectionFailure;
 
 namespace {
 
@@ -67,6 +69,19 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_TIME, 60L);
         if (noDelay)
             curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
+        // Explicit FTP over TLS when configured, control and data channels both, or nothing.
+        fTls = config.FtpTls;
+        if (fTls != TTlsMode::Off) {
+            curl_easy_setopt(fCurl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+            curl_easy_setopt(fCurl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+            const bool verify = fTls == TTlsMode::Verify;
+            curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+            curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+            if (verify && !config.FtpTlsCa.isEmpty()) {
+                const QByteArray ca = QFile::encodeName(config.FtpTlsCa);
+                curl_easy_setopt(fCurl, CURLOPT_CAINFO, ca.constData()); // libcurl copies it
+            }
+        }
         curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &TCurlSession::Write);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(fCurl, CURLOPT_XFERINFOFUNCTION, &TCurlSession::Progress);
@@ -100,16 +115,26 @@ public:
             rc = Perform(nullptr);
             if (rc == CURLE_OK || fAbort)
                 break;
+            if (fTls != TTlsMode::Off)
+                fFailure = QStringLiteral("The file cloud at %1 could not be reached over TLS: %2")
+                               .arg(QString::fromUtf8(base).section(u'/', 2, 2), ErrorText(rc));
         }
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
+        if (rc == CURLE_OK)
+            fFailure.clear();
         return rc == CURLE_OK;
     }
 
-    // Fetches one file of the folder into target; the failure's text when it fails.
-    CURLcode Fetch(const QString &fileName, QByteArray &target)
+    // Why the last Enter failed, when TLS was asked for; empty otherwise.
+    QString Failure() const { return fFailure; }
+
+    // Fetches one file of the folder into target, at most maxBytes of it (negative: no bound);
+    // the failure's code when it fails.
+    CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1)
     {
         const QByteArray url = fBaseUrl + '/' + EncodePath(fileName);
         curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
+        fMaxBytes = maxBytes;
         return Perform(&target);
     }
 
@@ -216,6 +241,8 @@ private:
             return 0;
         if (!self->fTarget)
             return bytes; // the lines libcurl makes up for a request without a transfer
+        if (self->fMaxBytes >= 0 && self->fTarget->size() + qint64(bytes) > self->fMaxBytes)
+            return 0; // larger than the caller takes: the transfer fails
         self->fTarget->append(data, qsizetype(bytes));
         self->fReceived += qint64(bytes);
         return bytes;
@@ -241,12 +268,15 @@ private:
     QByteArray fBaseUrl;         // the one that answered
     const TCloudCallbacks &fCallbacks;
     QByteArray *fTarget = nullptr;
+    qint64 fMaxBytes = -1;
     qint64 fReceived = 0;
     qint64 fReported = 0;
     QElapsedTimer fSinceReport;
     QElapsedTimer fSinceWait;
     bool fAbort = false;
     bool fInTransfer = false;
+    TTlsMode fTls = TTlsMode::Off;
+    QString fFailure;
     char fError[CURL_ERROR_SIZE] = {};
 };
 
@@ -286,17 +316,20 @@ private:
 } // namespace
 
 QByteArray TTavelkoCloud::DownLoadFile(const QString &dir, const QString &_file, const TCloudCallbacks &callbacks,
-                                       const TServerConfig &config)
+                                       const TServerConfig &config, qint64 maxBytes)
 {
     QByteArray result;
     TCallGuard guard;
     if (!guard.Entered())
         return result;
     TCurlSession session(config, dir, callbacks, false);
-    if (!session.Enter())
+    const bool entered = session.Enter();
+    sConnectionFailure = session.Failure();
+    if (!entered)
         return result;
     session.WorkBegin();
-    session.Fetch(_file, result);
+    if (session.Fetch(_file, result, maxBytes) == CURLE_WRITE_ERROR && maxBytes >= 0)
+        result.clear(); // cut off at the bound: no part of it is the file
     session.WorkEnd();
     return result;
 }
@@ -310,7 +343,9 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
     DownLoadAborted = false;
     TDownloadFiles result(size_t(_files.size()));
     TCurlSession session(config, dir, callbacks, true);
-    if (!session.Enter())
+    const bool entered = session.Enter();
+    sConnectionFailure = session.Failure();
+    if (!entered)
         return {};
     session.WorkBegin();
     QStringList failed;
@@ -350,6 +385,11 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
                                                                                        (failed.size() > 3 ? QStringLiteral(", ...") : QString()),
                                                            firstError}));
     return result;
+}
+
+QString TTavelkoCloud::ConnectionFailure()
+{
+    return sConnectionFailure;
 }
 
 void TTavelkoCloud::FreeStreams(TDownloadFiles &files)

@@ -59,8 +59,9 @@ public:
     TTavelkoCloud() = delete;
 
     // One file; never fails: whatever goes wrong, what arrived (possibly nothing) is returned.
+    // A file of more than maxBytes (when not negative) is cut off there and nothing is returned.
     static QByteArray DownLoadFile(const QString &dir, const QString &_file, const TCloudCallbacks &callbacks,
-                                   const TServerConfig &config = TServerConfig::Load());
+                                   const TServerConfig &config = TServerConfig::Load(), qint64 maxBytes = -1);
 
     // Every name of _files, in order. Empty when the connection, the login or the change of
     // folder failed (no callback, no message), or when the call was aborted. When the connection
@@ -70,6 +71,10 @@ public:
                                         const TServerConfig &config = TServerConfig::Load());
 
     static void FreeStreams(TDownloadFiles &files);
+
+    // When this thread's last call could not connect over the TLS it was configured for: which
+    // server refused and why; empty otherwise. Clear text is never tried instead.
+    static QString ConnectionFailure();
 
     // The error prefix of a failed transfer, the same in every language.
     static inline const QString ErrorPrefix = QStringLiteral("Ошибка: ");

@@ -280,6 +280,14 @@ constexpr TRow Table[] = {
     {155, {u"A newer version of Tavelko (%s) exists. It comes with your system's package updates.", u"Tavelko-nun daha yeni versiyası (%s) var. O, sisteminizin paket yeniləmələri ilə gəlir.", u"Существует более новая версия Tavelko (%s). Она придёт с обновлениями пакетов вашей системы.", u"Tavelko'nun daha yeni bir sürümü (%s) var. Sisteminizin paket güncellemeleriyle gelir."}},
     {156, {u"%d files could not be downloaded (%s): %s", u"%d fayl endirilə bilmədi (%s): %s", u"Не удалось загрузить файлов: %d (%s): %s",
            u"%d dosya indirilemedi (%s): %s"}},
+    {157, {u"Your practice data \"%s\" cannot be used (%s). Flags and history are not kept in this run; the exam goes on.",
+           u"Məşq məlumatlarınız \"%s\" istifadə oluna bilmir (%s). Bu işləmədə bayraqlar və tarixçə saxlanılmır; imtahan davam edir.",
+           u"Ваши данные занятий \"%s\" недоступны (%s). Отметки и история в этом запуске не сохраняются; экзамен продолжается.",
+           u"Alıştırma verileriniz \"%s\" kullanılamıyor (%s). Bu çalıştırmada işaretler ve geçmiş tutulmuyor; sınav sürüyor."}},
+    {158, {u"Your practice data \"%s\" cannot be saved (%s). Flags and history are not kept in this run; the exam goes on.",
+           u"Məşq məlumatlarınız \"%s\" saxlanıla bilmir (%s). Bu işləmədə bayraqlar və tarixçə saxlanılmır; imtahan davam edir.",
+           u"Ваши данные занятий \"%s\" не удаётся сохранить (%s). Отметки и история в этом запуске не сохраняются; экзамен продолжается.",
+           u"Alıştırma verileriniz \"%s\" kaydedilemiyor (%s). Bu çalıştırmada işaretler ve geçmiş tutulmuyor; sınav sürüyor."}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {
@@ -304,6 +312,10 @@ constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {
      u"Tavelko dəyişdirə bilmədiyiniz qovluqda quraşdırılıb; onun yeni versiyası sisteminizin paket yeniləmələri ilə gəlir.",
      u"Tavelko установлен в папку, которую вы не можете изменить; новая версия придёт с обновлениями пакетов вашей системы.",
      u"Tavelko değiştiremeyeceğiniz bir klasöre kurulu; yeni sürümü sisteminizin paket güncellemeleriyle gelir."},
+    {u"This build of Tavelko takes no updates: it trusts no publisher's signature. Your installed version is kept.",
+     u"Tavelko-nun bu quruluşu yeniləmə qəbul etmir: heç bir naşirin imzasına etibar etmir. Quraşdırılmış versiyanız saxlanılır.",
+     u"Эта сборка Tavelko не принимает обновлений: она не доверяет подписи ни одного издателя. Установленная версия сохранена.",
+     u"Tavelko'nun bu derlemesi güncelleme almaz: hiçbir yayıncının imzasına güvenmez. Yüklü sürümünüz korunuyor."},
 };
 
 constexpr const char16_t *LanguageNames[LanguageCount] = {u"English", u"Azərbaycanca", u"Русский", u"Türkçe"};

@@ -52,6 +52,9 @@ void TClientInstallation::Repair() const
 {
     if (!QFileInfo::exists(ClientPath()) && QFileInfo::exists(AsidePath()))
         Rename(AsidePath(), ClientPath());
+    // Killed after the new client took its name: the old one aside is no longer needed.
+    if (QFileInfo::exists(ClientPath()))
+        QFile::remove(AsidePath());
     Discard();
 }
 

@@ -14,6 +14,9 @@ public:
     // A client larger than this is not one of ours; the bound keeps a hostile download from
     // filling the disk.
     static constexpr qint64 MaxClientBytes = qint64(1) << 30;
+    // The compressed client is held in memory until its signature is checked; a client takes a
+    // few megabytes, so a download larger than this is not one.
+    static constexpr qint64 MaxCompressedClientBytes = qint64(32) << 20;
 
     explicit TClientInstallation(const QString &folder);
 
@@ -22,7 +25,7 @@ public:
     QString DownloadPath() const;
 
     // Puts right what an interrupted run left: the old client back under its name when the client
-    // is missing, no leftover download.
+    // is missing, else no old client aside; no leftover download.
     void Repair() const;
 
     // Inflates the compressed client into the download file, makes it executable and checks that

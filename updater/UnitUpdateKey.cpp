@@ -1,9 +1,22 @@
-// The publisher key this program trusts, set when the program is built
-// (CMake: -DTAVELKO_UPDATE_PUBLIC_KEY=<64 hex digits>).
+// The trust this program was built with (see UnitUpdateKey.h).
 
-#include "UnitUpdateSignature.h"
+#include "UnitUpdateKey.h"
 
-QByteArray UpdateSignature::BuiltInPublicKey()
+namespace UpdateKey {
+
+QByteArray BuiltInPublicKey()
 {
     return QByteArray::fromHex(TAVELKO_UPDATE_PUBLIC_KEY);
 }
+
+bool UnsignedUpdatesAllowed()
+{
+    return BuiltInPublicKey().isEmpty() && TAVELKO_UNSIGNED_UPDATES != 0;
+}
+
+bool TakesUpdates()
+{
+    return !BuiltInPublicKey().isEmpty() || UnsignedUpdatesAllowed();
+}
+
+} // namespace UpdateKey

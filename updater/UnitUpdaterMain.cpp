@@ -10,6 +10,7 @@
 #include "UnitPlatform.h"
 #include "UnitTranslate.h"
 #include "UnitUpdateRegistry.h"
+#include "UnitUpdateKey.h"
 #include "UnitUpdateSignature.h"
 #include "UnitZlib.h"
 
@@ -140,6 +141,13 @@ void TFormMain::TimerStartTimer()
         return;
     }
     fFolder = fRegistry->GetInstallPath();
+    // A build that trusts no publisher installs nothing from the file cloud.
+    if (!UpdateKey::TakesUpdates()) {
+        TMessageBox::ShowMessage(this, UpdaterTr(UpdaterRowNoUpdates, fLanguage));
+        Terminate();
+        StartClient();
+        return;
+    }
     // A client the learner may not replace (a system package's) is updated by the system.
     if (!fFolder.isEmpty() && !Platform::ProgramFolderReplaceable(fFolder)) {
         TMessageBox::ShowMessage(this, UpdaterTr(7, fLanguage));
@@ -194,14 +202,25 @@ void TFormMain::TimerTimer()
         PanelInfo->hide();
         QCoreApplication::processEvents();
     };
-    fExeStream = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), fAppName, callbacks);
+    // Held in memory until its signature is checked, so bounded: a larger download is cut off.
+    const TServerConfig config = TServerConfig::Load();
+    fExeStream = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), fAppName, callbacks, config,
+                                             TClientInstallation::MaxCompressedClientBytes);
     if (fAbort)
         return; // the abort has ended the updater; the old client never left its place
-    const QByteArray publisherKey = UpdateSignature::BuiltInPublicKey();
+    if (const QString failure = TTavelkoCloud::ConnectionFailure(); !failure.isEmpty()) {
+        SetWait(false);
+        TMessageBox::ShowMessage(this, failure); // never clear text instead of the TLS asked for
+        Terminate();
+        StartClient();
+        return;
+    }
+    const QByteArray publisherKey = UpdateKey::BuiltInPublicKey();
     QByteArray signature;
     if (!publisherKey.isEmpty()) {
         downloading = fAppName + QStringLiteral(".sig");
-        signature = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), downloading, callbacks);
+        signature = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), downloading, callbacks, config,
+                                                UpdateSignature::SignatureBytes);
     }
     if (fAbort)
         return;
@@ -224,7 +243,8 @@ qint32 TFormMain::InstallNewClient(const QByteArray &publisherKey, const QByteAr
 {
     TWaitCursor wait;
     const QByteArray compressed = std::exchange(fExeStream, QByteArray());
-    if (!publisherKey.isEmpty() && !UpdateSignature::Verify(compressed, signature, publisherKey))
+    if (publisherKey.isEmpty() ? !UpdateKey::UnsignedUpdatesAllowed()
+                               : !UpdateSignature::Verify(compressed, signature, publisherKey))
         return UpdaterRowUnsigned;
     const TClientInstallation installation(fFolder);
     if (!installation.Prepare(compressed, fNewest))

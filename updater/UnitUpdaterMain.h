@@ -20,7 +20,7 @@ class TPrelvinUpdateRegistry;
 namespace Updater {
 
 // The updater's window: it checks the installed client against the newest published version,
-// downloads the new client, checks its signature (in a build with a publisher key), inflates and
+// downloads the new client, checks its signature against the publisher key it was built with, inflates and
 // checks it, puts it in place and starts it again. The old client keeps its place until the new
 // one is complete and checked; whatever fails, the learner is left with a working client.
 class TFormMain : public QWidget
@@ -53,6 +53,7 @@ public:
     // Rows of the updater's table that tell why a download was refused.
     static constexpr qint32 UpdaterRowNotTheClient = 5;
     static constexpr qint32 UpdaterRowUnsigned = 6;
+    static constexpr qint32 UpdaterRowNoUpdates = 8;
 
     // Ends the updater; tests replace it to watch for it.
     std::function<void()> OnTerminate;

@@ -11,6 +11,7 @@
 //   model 2 "Gone": a definition whose identifier the model list does not carry;
 //   model 3 "Too many": Algebra 50 x "#".
 
+#include "AdminAccount.h"
 #include "ServerEnv.h"
 #include "UnitSqlConnection.h"
 
@@ -90,7 +91,7 @@ inline int Install()
     Put("web/Tavelko/Models/2.ttprf", Definition("G-NOT-IN-THE-LIST", Subject("Algebra", 1, false, Part("#", 1))));
     Put("web/Tavelko/Models/3.ttprf", Definition("G-MANY", Subject("Algebra", 1, false, Part("#", 50))));
 
-    TSqlConnection connection(TServerConfig::Load());
+    TSqlConnection connection(AdminConfig());
     connection.Open();
     Sql(connection, "DELETE FROM e_all_questions");
     Sql(connection, "DELETE FROM e_messages");

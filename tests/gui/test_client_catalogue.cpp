@@ -344,8 +344,21 @@ private slots:
     void offersANewerVersionBeforeOpeningTheCommandLine()
     {
         QCOMPARE(TFormMain::GetOwnVersion(), 65536u); // this program carries the build's stamp
-        TSqlConnection connection(TServerConfig::Load());
+        TSqlConnection connection(AdminConfig());
         connection.Open();
+        {
+            // A build that takes no updates never offers one.
+            ClientFixture::Sql(connection, "DELETE FROM e_versions");
+            ClientFixture::Sql(connection, "INSERT INTO e_versions (version) VALUES (65537)");
+            TFormMain::UpdatesTaken = false;
+            auto window = std::make_unique<TFormMain>(QStringList{"/nowhere/exam.qmvx"});
+            window->FormShow();
+            QVERIFY(!TMessageBox::History().contains(Tr(83)));
+            QCOMPARE(window->fSaveFileName, QString("/nowhere/exam.qmvx"));
+            WaitForFinish(*window);
+        }
+        TFormMain::UpdatesTaken = true;
+        const auto restore = qScopeGuard([] { TFormMain::UpdatesTaken = false; });
         ClientFixture::Sql(connection, "DELETE FROM e_versions");
         ClientFixture::Sql(connection, "INSERT INTO e_versions (version) VALUES (65536)");
         {

@@ -1,3 +1,4 @@
+#include "AdminAccount.h"
 #include "ServerEnv.h"
 #include "UnitComplain.h"
 #include "UnitDataModule.h"
@@ -46,7 +47,7 @@ QByteArray Png(int width, int height, QColor color)
 
 QStringList StoredComplaints()
 {
-    TSqlConnection connection(TServerConfig::Load());
+    TSqlConnection connection(AdminConfig());
     connection.Open();
     TSqlStatement query(connection, "SELECT CONCAT(QID, '|', Prelvinr_id, '|', MESSAGE) FROM e_messages ORDER BY Id");
     query.Execute();
@@ -196,7 +197,7 @@ private slots:
     void complaintGoesToTheQuestionBankExactly()
     {
         {
-            TSqlConnection connection(TServerConfig::Load());
+            TSqlConnection connection(AdminConfig());
             connection.Open();
             TSqlStatement(connection, "DELETE FROM e_messages").Execute();
         }

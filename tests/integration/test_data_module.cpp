@@ -1,3 +1,4 @@
+#include "AdminAccount.h"
 #include "ServerEnvironment.h"
 #include "TavelkoError.h"
 #include "UnitDataModule.h"
@@ -33,7 +34,7 @@ protected:
     // Seeds the bank directly, outside the module under test.
     static void Sql(const QString &statement, const QList<QVariant> &values = {})
     {
-        TSqlConnection connection(TServerConfig::Load());
+        TSqlConnection connection(AdminConfig());
         connection.Open();
         TSqlStatement query(connection, statement);
         query.Bind(values);
@@ -42,7 +43,7 @@ protected:
 
     static QStringList Column(const QString &select)
     {
-        TSqlConnection connection(TServerConfig::Load());
+        TSqlConnection connection(AdminConfig());
         connection.Open();
         TSqlStatement query(connection, select);
         query.Execute();
@@ -217,7 +218,7 @@ TEST_F(DataModuleTest, ServerErrorsPassToTheCaller)
 {
     EXPECT_THROW(module.DoSQL("INSERT INTO no_such_table VALUES (1)"), TTavelkoError);
     EXPECT_FALSE(module.IsConnected());
-    EXPECT_TRUE(module.DoSQL("INSERT INTO e_versions (version) VALUES (?)", {65537}));
+    EXPECT_TRUE(module.DoSQL("INSERT INTO e_messages (QID, Prelvinr_id, MESSAGE) VALUES (?, ?, ?)", {1, -1, "x"}));
     EXPECT_FALSE(module.IsConnected());
 }
 

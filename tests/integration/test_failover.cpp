@@ -1,6 +1,8 @@
 // Many learners, more than one server: a list of question banks and of file clouds, the first of
 // each stopped and started again. Each operation is served by the first that answers.
 
+#include "AdminAccount.h"
+#include "SecondServers.h"
 #include "ServerEnvironment.h"
 #include "UnitDataModule.h"
 #include "UnitSqlConnection.h"
@@ -15,24 +17,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// A second pair of servers of the test's own, started and stopped with the project's script.
-class TSecondServers
-{
-public:
-    explicit TSecondServers(const QString &state) : fState(state) {}
-    bool Run(const QStringList &arguments) const
-    {
-        return QProcess::execute(QStringLiteral(TAVELKO_SOURCE_DIR "/scripts/servers"), arguments) == 0;
-    }
-    bool Start(bool reset) const { return Run(reset ? QStringList{"start", fState, "--reset"} : QStringList{"start", fState}); }
-    bool Stop() const { return Run({"stop", fState}); }
-    QString Value(const QString &name) const { return QSettings(fState + "/servers.env", QSettings::IniFormat).value(name).toString(); }
-    QString FtpRoot() const { return fState + "/ftp"; }
-
-private:
-    QString fState;
-};
 
 void Put(const QString &root, const QByteArray &content)
 {
@@ -65,8 +49,11 @@ TEST(Failover, EachOperationTakesTheFirstServerThatAnswers)
     TServerConfig firstOnly = second;
     firstOnly.DbHost = "127.0.0.1";
     firstOnly.DbPort = quint16(first.Value("TAVELKO_DB_PORT").toUInt());
-    Account(firstOnly, 1);
-    Account(second, 2);
+    TServerConfig firstAdmin = AdminConfig(), secondAdmin = AdminConfig();
+    firstAdmin.DbHost = firstOnly.DbHost;
+    firstAdmin.DbPort = firstOnly.DbPort;
+    Account(firstAdmin, 1);
+    Account(secondAdmin, 2);
     Put(first.FtpRoot(), "first");
     Put(FtpRoot(), "second");
 

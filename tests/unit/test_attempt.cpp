@@ -105,3 +105,32 @@ TEST(Attempt, CsvIsUtf8WithAHeaderAndQuotedFields)
     EXPECT_EQ(lines[3], "3,\"Math, \"\"advanced\"\"\",,C,,no answer,0");
     EXPECT_EQ(lines.last(), "8,Русский язык,,A-B-C,,no answer,0");
 }
+
+// A field that a spreadsheet would run as a formula is kept as text; a plain number stays a number.
+TEST(Attempt, CsvNeutralisesFormulaLeaders)
+{
+    struct Case
+    {
+        const char *subject;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tTab", "'\tTab"},
+        {"\rReturn", "\"'\rReturn\""},
+        {"-1.5", "-1.5"},
+        {"+42", "+42"},
+        {"-.5", "-.5"},
+        {"Math = fun", "Math = fun"},
+    };
+    auto exam = MakeFullExam();
+    for (const Case &c : cases) {
+        exam->Predmets[0]->Name = QString::fromUtf8(c.subject);
+        const TAttempt attempt = MakeAttempt(*exam, {}, {}, QDateTime::currentDateTimeUtc());
+        const QString csv = QString::fromUtf8(AttemptCsv(attempt, {"No", "Subject"}, {"right", "wrong", "no answer"}, {}).mid(3));
+        EXPECT_TRUE(csv.contains("\r\n1," + QString::fromUtf8(c.written) + ",")) << c.subject << "\n" << qPrintable(csv.left(200));
+    }
+}

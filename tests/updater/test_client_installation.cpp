@@ -68,8 +68,8 @@ TEST_F(ClientInstallationTest, RepairPutsRightWhatAnInterruptedRunLeft)
         EXPECT_EQ(ReadAll(installation.ClientPath()), c.expected);
         EXPECT_FALSE(QFile::exists(installation.DownloadPath()));
         EXPECT_FALSE(QFile::exists(installation.DownloadPath() + ".aBc123"));
-        // An aside copy beside a client stays until the next install replaces it.
-        EXPECT_EQ(QFile::exists(installation.AsidePath()), c.aside && c.client);
+        // No old client stays aside once a client carries the name.
+        EXPECT_FALSE(QFile::exists(installation.AsidePath()));
     }
 }
 

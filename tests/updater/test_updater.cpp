@@ -1,6 +1,7 @@
 // The updater end to end, against the real local servers, in a temporary installation folder
 // with a stand-in client. Built twice: without a publisher key and with the tests' key.
 
+#include "AdminAccount.h"
 #include "ServerEnv.h"
 #include "UnitFileVersion.h"
 #include "UnitInstance.h"
@@ -10,6 +11,7 @@
 #include "UnitTranslate.h"
 #include "UnitUpdateRegistry.h"
 #include "UnitUpdaterMain.h"
+#include "UnitUpdateKey.h"
 #include "UnitUpdateSignature.h"
 #include "UnitZlib.h"
 
@@ -58,7 +60,7 @@ QString EVersions(const QString &name)
 
 void Sql(const QString &statement)
 {
-    TSqlConnection connection(TServerConfig::Load());
+    TSqlConnection connection(AdminConfig());
     connection.Open();
     TSqlStatement(connection, statement).Execute();
 }
@@ -133,7 +135,7 @@ private slots:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
         qputenv("XDG_CONFIG_HOME", fSettings.path().toLocal8Bit()); // the same store for the updater program
         qputenv("TAVELKO_INSTANCE_CHANNEL", QByteArray("tavelko-updater-test-") + QByteArray::number(QCoreApplication::applicationPid()));
-        fSigned = !UpdateSignature::BuiltInPublicKey().isEmpty();
+        fSigned = !UpdateKey::BuiltInPublicKey().isEmpty();
         fSecretKey = QByteArray::fromHex(ReadAll(QStringLiteral(TEST_PUBLISHER_KEY)).trimmed());
         QCOMPARE(fSecretKey.size(), UpdateSignature::SecretKeyBytes);
         fClient10 = ReadAll(QStringLiteral(STANDIN_CLIENT));
@@ -169,6 +171,9 @@ private slots:
 
     void init()
     {
+        // A build that trusts no publisher has one road, tested on its own.
+        if (!UpdateKey::TakesUpdates() && QByteArray(QTest::currentTestFunction()) != "aBuildWithoutAKeyTakesNoUpdate")
+            QSKIP("this build takes no updates");
         TMessageBox::SetTestMode(true);
         fTerminated = false;
         fInstall = std::make_unique<QTemporaryDir>();
@@ -179,6 +184,27 @@ private slots:
         TPrelvinUpdateRegistry registry;
         registry.SetInstallPath(Folder());
         registry.SetExecuteParam("/home/learner/my exam.qmvx");
+    }
+
+    // Neither a client the publisher signed nor a stamped script is installed by a build without
+    // a key: the learner is told, and the old client starts.
+    void aBuildWithoutAKeyTakesNoUpdate_data()
+    {
+        QTest::addColumn<QString>("versions");
+        QTest::newRow("a signed client") << QString("(65536), (65537)");
+        QTest::newRow("a short script with the stamp") << QString("(65545)");
+    }
+
+    void aBuildWithoutAKeyTakesNoUpdate()
+    {
+        if (UpdateKey::TakesUpdates())
+            QSKIP("this build takes updates");
+        QFETCH(QString, versions);
+        const QByteArray script = "#!/bin/sh\necho owned >/tmp/owned\n# TAVELKO_FILE_VERSION=1.9;\n";
+        WriteAll(EVersions("Tavelko_65545"), Compress(script));
+        Publish(versions);
+        auto updater = NewUpdater();
+        ExpectRefused(Updater::TFormMain::UpdaterRowNoUpdates);
     }
 
     void replacesAnOlderClientAndStartsIt()
@@ -331,8 +357,8 @@ private slots:
     // next normal start, a working client is there.
     void aKilledUpdaterAlwaysLeavesAClient()
     {
-        if (fSigned)
-            QSKIP("run once, by the build without a key");
+        if (!fSigned)
+            QSKIP("run once, by the build with the tests' key");
         Publish("(131072)");
         const auto runUpdater = [](qint64 killAfter) {
             QProcess updater;

@@ -1,0 +1,27 @@
+-- The accounts of the question bank, as roles: each program's account gets the one role of its
+-- job and nothing more. Run in the bank's database after schema.sql (table names are that
+-- database's); then create the login accounts and give each its role, as DEFAULT ROLE, e.g.
+--   CREATE USER 'tavelko'@'%' IDENTIFIED BY '...';
+--   GRANT tavelko_learner TO 'tavelko'@'%';
+--   SET DEFAULT ROLE tavelko_learner FOR 'tavelko'@'%';
+-- Every client carries the learner's password: that account can read the questions and versions,
+-- find its own installation's number and send complaints, and change nothing else.
+
+CREATE ROLE IF NOT EXISTS tavelko_learner;
+CREATE ROLE IF NOT EXISTS tavelko_publisher;
+CREATE ROLE IF NOT EXISTS tavelko_operator;
+
+-- The learner: the draw and the answers of drawn questions, the newest version, IdentifyUser
+-- (the number of an installation by its GUID), complaints (written, never read back).
+GRANT SELECT (Id, Format, Path, Answer) ON e_all_questions TO tavelko_learner;
+GRANT SELECT (version) ON e_versions TO tavelko_learner;
+GRANT SELECT (Prelvinr_id, GUID) ON e_prelvinrs TO tavelko_learner;
+GRANT INSERT (QID, Prelvinr_id, MESSAGE) ON e_messages TO tavelko_learner;
+
+-- The publisher of client updates: the version table only.
+GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
+
+-- The operator of the bank: the questions, and the complaints learners sent about them.
+GRANT SELECT, INSERT, UPDATE, DELETE ON e_all_questions TO tavelko_operator;
+GRANT SELECT ON e_messages TO tavelko_operator;
+GRANT SELECT ON e_prelvinrs TO tavelko_operator;
