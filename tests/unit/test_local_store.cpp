@@ -2,16 +2,26 @@
 
 #include "ExamFixtures.h"
 #include "UnitHistory.h"
+#include "UnitLearnerData.h"
 #include "UnitLocalStore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
+#include <QProcess>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -210,9 +220,94 @@ TEST(LocalStore, StoresThatCannotBeUsed)
     }
 }
 
+namespace {
+
+// One client's start as a child process: opens the store and flags fifty questions of its own.
+constexpr int FlagsPerClient = 50;
+int OpenStoreAsAClient(const QString &path, const QString &client, qint64 startAt)
+{
+    // Every client starts at the same moment, as a learner's double start would have them.
+    while (QDateTime::currentMSecsSinceEpoch() < startAt)
+        QThread::usleep(100);
+    TLocalStore store(path);
+    if (store.Outcome() != TLocalStore::TOutcome::Created && store.Outcome() != TLocalStore::TOutcome::Opened)
+        return 3;
+    for (int question = 0; question < FlagsPerClient; ++question)
+        if (!store.SetFlagged(client, question, true))
+            return 4;
+    return 0;
+}
+
+} // namespace
+
+// Clients that start at the same moment wait for each other; none takes the store that another
+// is creating for damaged.
+TEST(LocalStore, ClientsStartingAtOnceShareOneStore)
+{
+    constexpr int Rounds = 10, Clients = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("learner.sqlite");
+        std::vector<std::unique_ptr<QProcess>> clients;
+        const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 400);
+        for (int client = 0; client < Clients; ++client) {
+            clients.push_back(std::make_unique<QProcess>());
+            clients.back()->start(QCoreApplication::applicationFilePath(),
+                                  {"--open-store", path, QString("{client-%1}").arg(client), startAt});
+        }
+        for (auto &client : clients) {
+            ASSERT_TRUE(client->waitForFinished(30000));
+            EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().constData();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.damaged-*"}, QDir::Files), QStringList());
+        TLocalStore store(path);
+        EXPECT_EQ(store.Outcome(), TLocalStore::TOutcome::Opened);
+        for (int client = 0; client < Clients; ++client)
+            EXPECT_EQ(store.Flags(QString("{client-%1}").arg(client)).size(), FlagsPerClient);
+    }
+}
+
+// A store that takes nothing more tells the learner once per run, and the exam goes on; a store
+// that cannot be used at all is told at start.
+TEST(LocalStore, AStoreThatCannotKeepAnythingIsToldOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("learner.sqlite");
+    MakeStore(path);
+    TLocalStore store(path);
+    ASSERT_TRUE(store.Usable());
+    QStringList told;
+    store.OnWriteFailure = [&](const QString &error) { told.append(error); };
+    // No room for a byte more: every file of the store stays at the size it has.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit full = previous;
+    full.rlim_cur = rlim_t(QFileInfo(path + "-wal").size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    int failed = 0;
+    for (int question = 0; question < 600; ++question)
+        failed += store.SetFlagged("{full}", 1000 + question, true) ? 0 : 1;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_GT(failed, 500);
+    ASSERT_EQ(told.size(), 1) << "once per run, not once per flag";
+    EXPECT_FALSE(told.first().isEmpty());
+    EXPECT_TRUE(store.Usable()) << "the exam goes on";
+
+    QTemporaryDir folder;
+    QDir().mkpath(folder.filePath("learner.sqlite"));
+    const TLearnerData learner(folder.filePath("learner.sqlite"));
+    EXPECT_FALSE(learner.StartMessage().isEmpty()) << "a folder in its place is said";
+    EXPECT_TRUE(learner.StartMessage().contains(folder.filePath("learner.sqlite")));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv); // Qt SQL loads its drivers as plugins
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == "--open-store")
+        return OpenStoreAsAClient(arguments[2], arguments[3], arguments[4].toLongLong());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
