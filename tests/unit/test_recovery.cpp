@@ -67,3 +67,24 @@ TEST(Recovery, TheWorkerKeepsOrderAndOnlyTheNewestWaitingCopy)
     EXPECT_EQ(store.ReadExam()->GetQuestion(0).UserAnswer, "E");
     EXPECT_EQ(exam->GetQuestion(0).UserAnswer, "A") << "snapshots share nothing the window changes";
 }
+
+// What killed writes left beside the copy goes at the next start; the copy and other files stay.
+TEST(Recovery, LeftoversOfKilledWritesAreRemoved)
+{
+    QTemporaryDir dir;
+    const TRecoveryStore store(dir.path());
+    store.Write(*MakeFullExam(), {});
+    const QStringList leftovers{"recovery.qmvx.aB3xYz", "recovery.qmvx.000001", "recovery.json.Q1w2E3"};
+    const QStringList kept{"recovery.qmvx", "recovery.json", "learner.sqlite", "recovery.qmvx.damaged", "recovery-damaged-1.qmvx"};
+    for (const QString &name : leftovers + kept) {
+        QFile file(dir.filePath(name));
+        if (!file.exists())
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    store.RemoveLeftovers();
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << qPrintable(name);
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << qPrintable(name);
+    EXPECT_NO_THROW(store.ReadExam());
+}
