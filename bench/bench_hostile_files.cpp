@@ -3,6 +3,7 @@
 // a child process of its own, so that each peak is its own.
 // Goal: under 1 s and at most 100 MB beyond the pictures, whether the file is refused or loaded.
 
+#include "ChildProcess.h"
 #include "UnitExamModel.h"
 #include "UnitZlib.h"
 
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -129,23 +129,7 @@ int main()
         if (!file.open(QIODevice::WriteOnly) || file.write(c.file) != c.file.size())
             return 1;
         file.close();
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            Measure(path, pipeEnds[1]);
-            _exit(0);
-        }
-        close(pipeEnds[1]);
-        char buffer[128] = {};
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer - 1);
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const QList<QByteArray> fields = QByteArray(buffer, std::max<ssize_t>(got, 0)).split(' ');
+        const QList<QByteArray> fields = RunInChild([&](int out) { Measure(path, out); }).split(' ');
         const bool finished = fields.size() == 3;
         const double seconds = finished ? fields[1].toDouble() : 0;
         const double megabytes = finished ? fields[2].toDouble() : 0;

@@ -1,6 +1,7 @@
 // What installing a downloaded client costs in memory and time, for a client and for a stream
 // made to cost: each in a child process, its peak resident memory against the goal.
 
+#include "ChildProcess.h"
 #include "UnitClientInstallation.h"
 #include "UnitZlib.h"
 
@@ -15,7 +16,6 @@
 #include <cstdio>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -81,23 +81,7 @@ int main()
             return 1;
         const QString folder = dir.filePath("install");
         QDir().mkpath(folder);
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            Measure(compressedPath, folder, c.version, pipeEnds[1]);
-            _exit(0);
-        }
-        close(pipeEnds[1]);
-        char buffer[128] = {};
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer - 1);
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const QList<QByteArray> fields = QByteArray(buffer, std::max<ssize_t>(got, 0)).split(' ');
+        const QList<QByteArray> fields = RunInChild([&](int out) { Measure(compressedPath, folder, c.version, out); }).split(' ');
         const bool finished = fields.size() == 3;
         const double megabytes = finished ? fields[2].toDouble() : 0;
         const bool met = finished && megabytes <= GoalMegabytes;

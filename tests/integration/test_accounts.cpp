@@ -2,14 +2,11 @@
 // nothing: asked to, the real server refuses it.
 
 #include "AdminAccount.h"
+#include "LearnerOperations.h"
 #include "ServerEnvironment.h"
 #include "TavelkoError.h"
-#include "UnitDataModule.h"
-#include "UnitExamModel.h"
-#include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 
-#include <QTemporaryDir>
 
 namespace {
 
@@ -59,17 +56,7 @@ TEST(Accounts, TheLearnerMayChangeNothingButAddComplaints)
         EXPECT_THROW(Execute(learner, statement), TTavelkoError) << statement;
 
     // What the client and the updater do, all with the learner's account.
-    TDataModuleMain module(learner);
-    TExamModel exam{QString(), 0, 0};
-    const TBaseQuestions drawn = module.GetBaseQuestions(exam, 5, 9, false, "ACC/1/%", "#");
-    ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn.front().Answer, "A");
-    EXPECT_TRUE(module.InsertComplaint(770001, -1, "the picture is blurred"));
-    EXPECT_EQ(module.GetVersionFromBase(), 65536u);
-    QTemporaryDir dir;
-    TTavelkoRegistry registry(dir.filePath("Tavelko.ini"));
-    module.IdentifyUser(registry);
-    EXPECT_EQ(module.fPrelvinr_id, -1);
+    ExpectEveryLearnerOperationWorks(learner, "ACC/1/", 770001, "A");
 
     // The others' accounts keep to their jobs too.
     const TServerConfig publisher = Account("TAVELKO_PUBLISH_DB_USER", "TAVELKO_PUBLISH_DB_PASSWORD");

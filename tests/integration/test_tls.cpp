@@ -3,12 +3,11 @@
 // server and the reason, and nothing goes in clear text instead.
 
 #include "AdminAccount.h"
+#include "LearnerOperations.h"
 #include "SecondServers.h"
 #include "ServerEnvironment.h"
 #include "TavelkoError.h"
 #include "UnitDataModule.h"
-#include "UnitExamModel.h"
-#include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 #include "UnitTavelkoCloud.h"
 #include "UnitTranslate.h"
@@ -87,16 +86,7 @@ TEST_F(TlsTest, WithTheRightCaEveryOperationWorksOverTls)
     EXPECT_FALSE(Cipher(required).isEmpty()) << "required: TLS, whatever certificate";
     EXPECT_TRUE(Cipher(TServerConfig::Load()).isEmpty()) << "off: clear text, as configured";
 
-    TDataModuleMain module(config);
-    TExamModel exam{QString(), 0, 0};
-    const TBaseQuestions drawn = module.GetBaseQuestions(exam, 3, 9, false, "TLS/1/%", "#");
-    ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn.front().Answer, "D");
-    EXPECT_TRUE(module.InsertComplaint(880001, -1, "over TLS"));
-    module.GetVersionFromBase();
-    QTemporaryDir dir;
-    TTavelkoRegistry registry(dir.filePath("Tavelko.ini"));
-    module.IdentifyUser(registry);
+    ExpectEveryLearnerOperationWorks(config, "TLS/1/", 880001, "D");
 
     PutFile(FtpRoot(), "over TLS");
     EXPECT_EQ(TTavelkoCloud::DownLoadFile("tls", "hello.txt", {}, config), QByteArray("over TLS"));
