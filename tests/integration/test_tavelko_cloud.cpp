@@ -166,6 +166,11 @@ TEST_F(CloudTest, DownLoadFileFetchesOneFileAndSwallowsFailures)
     EXPECT_TRUE(TTavelkoCloud::DownLoadFile("E_Versions", "Tavelko_1", missing.Callbacks()).isEmpty());
     EXPECT_EQ(missing.ends, 1) << "work ends also when the transfer failed";
     EXPECT_TRUE(missing.errors.isEmpty());
+
+    // A file larger than the caller takes is cut off and nothing of it returned.
+    const TServerConfig config = TServerConfig::Load();
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("E_Versions", "Tavelko_65537", {}, config, 70000), Bytes(70000, 'z'));
+    EXPECT_TRUE(TTavelkoCloud::DownLoadFile("E_Versions", "Tavelko_65537", {}, config, 69999).isEmpty());
 }
 
 TEST_F(CloudTest, AbortDuringTheSecondTransferDiscardsEverything)
