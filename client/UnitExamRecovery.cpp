@@ -13,7 +13,7 @@ void TExamRecovery::Changed(const TExamModel &exam, const QString &fileName, int
 {
     fUnsaved = true;
     fTicks = 0;
-    fSaver.Submit(exam.Clone(), {fileName, page, QDateTime::currentDateTimeUtc()});
+    fSaver.Submit(exam.Clone(), {fileName, page, QDateTime::currentDateTimeUtc(), FlagKey ? FlagKey() : QString()});
 }
 
 void TExamRecovery::ClockTick(const TExamModel &exam, const QString &fileName, int page)

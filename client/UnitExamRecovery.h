@@ -37,6 +37,8 @@ public:
     // At start: offers a copy that exists. The copy to open when the learner continues; a damaged
     // copy is moved aside and reported once.
     std::optional<TResume> Offer(QWidget *parent);
+    // The key of the flags of the exam being worked on, kept with the copy.
+    std::function<QString()> FlagKey;
     // Shows the offer and returns its outcome; tests replace it.
     std::function<int(TFormRecovery &dialog)> ShowOffer;
 

@@ -35,6 +35,7 @@ class TExamKeys;
 class TExamNavigator;
 class TExamRecovery;
 class TLearnerData;
+struct TRecoveryInfo;
 class TLearnerPages;
 class TPaintBox;
 class TQuestionPicture;
@@ -219,7 +220,7 @@ public:
     void ActionSaveAsExecute();
     void OpenExamFile(const QString &fileName);
     // Opens the recovery copy, continuing the exam as the learner left it.
-    void ResumeExam(const QString &copyPath, const QString &fileName);
+    void ResumeExam(const QString &copyPath, const TRecoveryInfo &info);
     void LoadOpenedExam();
     void ReopenExecute(QAction *sender);
     void ReopenClearExecute(QAction *sender);
@@ -254,6 +255,7 @@ private:
     void CloseExamOnLoadFailure(int row);
 
     QString fOpenFrom; // the recovery copy being resumed, read in place of fSaveFileName
+    QString fOpenFlagKey; // and the flags it was worked on with
     bool fIdentifierMasked = true;
     bool fBuilt = false; // every widget exists
     bool fClosing = false;

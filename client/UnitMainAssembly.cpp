@@ -91,5 +91,6 @@ bool TFormMain::DrawExamQuestions()
         }
     }
     Learner->Drawn(drawn);
+    Learner->StartFreshFlags(); // a new exam: nothing flagged, whatever questions it drew
     return true;
 }

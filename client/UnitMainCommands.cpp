@@ -71,7 +71,7 @@ void TFormMain::FormShow()
     std::optional<TExamRecovery::TResume> resume;
     ReportErrors(this, [&] { resume = Recovery->Offer(this); });
     if (resume)
-        ResumeExam(resume->examPath, resume->info.FileName);
+        ResumeExam(resume->examPath, resume->info);
     const quint32 published = UpdatesTaken ? DataModule->GetVersionFromBase() : 0;
     if (published > GetOwnVersion() && !Platform::ProgramFolderReplaceable(QCoreApplication::applicationDirPath())) {
         // Installed by the system's packages: the update comes that way too.

@@ -34,7 +34,8 @@ void TFormMain::ButtonStartClick()
     fSelectedQuestionIndex = ExamModel->LastFocusedIndex == -1 ? 0 : ExamModel->LastFocusedIndex;
     TimerExam.start();
     ShowCard(CardExam);
-    if (!VST_TreeExam->currentItem() && VST_TreeExam->topLevelItemCount() > 0
+    // No question focused (none remembered; the view may have made a subject current): the first.
+    if (QuestionIndexOf(VST_TreeExam->currentItem()) < 0 && VST_TreeExam->topLevelItemCount() > 0
         && VST_TreeExam->topLevelItem(0)->childCount() > 0)
         VST_TreeExam->setCurrentItem(VST_TreeExam->topLevelItem(0)->child(0));
     if (QTreeWidgetItem *current = VST_TreeExam->currentItem())
@@ -44,7 +45,7 @@ void TFormMain::ButtonStartClick()
 
 void TFormMain::FillExamTree()
 {
-    Navigator->Fill(*ExamModel, Learner->Flags(*ExamModel));
+    Navigator->Fill(*ExamModel, Learner->Flags());
     if (QTreeWidgetItem *remembered = QuestionNode(ExamModel->LastFocusedIndex))
         VST_TreeExam->setCurrentItem(remembered); // a fresh tree has no current item: this shows it
 }
@@ -229,7 +230,8 @@ void TFormMain::ButtonReExamClick()
     ExamModel->RestTime = ExamModel->Time;
     ExamModel->Finished = false;
     ExamModel->ResetUserAnswers();
-    Learner->ClearFlags(*ExamModel); // a retake starts with nothing flagged
+    ExamModel->LastFocusedIndex = -1; // a retake starts over at the first question
+    Learner->StartFreshFlags(); // a retake starts with nothing flagged
     ShowStartExamButton();
     ShowCard(CardBuildExam);
     ResultControl.reset();

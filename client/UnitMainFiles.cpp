@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -103,10 +104,11 @@ void TFormMain::FormDropFiles(const QStringList &paths)
     OpenExamFile(path);
 }
 
-void TFormMain::ResumeExam(const QString &copyPath, const QString &fileName)
+void TFormMain::ResumeExam(const QString &copyPath, const TRecoveryInfo &info)
 {
-    OpenExamFile(fileName);
+    OpenExamFile(info.FileName);
     fOpenFrom = copyPath;
+    fOpenFlagKey = info.FlagKey;
 }
 
 void TFormMain::OpenExamFile(const QString &fileName)
@@ -129,6 +131,7 @@ void TFormMain::LoadOpenedExam()
 {
     // A recovery copy is read in place of the exam's own file, which keeps its name.
     const QString source = std::exchange(fOpenFrom, QString());
+    const QString resumedFlags = std::exchange(fOpenFlagKey, QString());
     const bool resuming = !source.isEmpty();
     // A path that is gone by now is reported as such and never enters the recent list.
     if (!QFileInfo::exists(resuming ? source : fSaveFileName)) {
@@ -147,6 +150,11 @@ void TFormMain::LoadOpenedExam()
         CloseExamOnLoadFailure(65); // nothing to take or show
         return;
     }
+    // The flags it was worked on with: the copy's own set, or the set its file was saved with.
+    if (resuming && !resumedFlags.isEmpty())
+        Learner->UseFlags(resumedFlags);
+    else
+        Learner->UseFlags(TLearnerData::FileFlagKey(resuming ? source : fSaveFileName));
     try {
         ExamModel->AdaptToModelList(Models, false);
         if (!fSaveFileName.isEmpty())
@@ -171,7 +179,8 @@ void TFormMain::LoadOpenedExam()
             ExamModel->RestTime = ExamModel->Time;
             ExamModel->Finished = false;
             ExamModel->ResetUserAnswers();
-            Learner->ClearFlags(*ExamModel);
+            ExamModel->LastFocusedIndex = -1; // a retake starts over at the first question
+            Learner->StartFreshFlags();
         } else if (outcome != TFormOpenExamOption::ooContinue) {
             CloseExam();
             SetDownloadMode(dmNone);
@@ -189,7 +198,14 @@ void TFormMain::ActionSaveExecute()
         TMessageBox::ShowMessage(this, Tr(41));
         return;
     }
+    // The clock stops for the save; a save that does not close the exam (its dialog cancelled,
+    // the exam not saveable, the write failed) leaves it running as it was.
+    const bool clockRan = TimerExam.isActive();
     StopExamClock();
+    const auto resume = qScopeGuard([this, clockRan] {
+        if (clockRan && ExamModel && !ExamModel->Finished && CurrentCard() == CardExam)
+            TimerExam.start();
+    });
     if (fSaveFileName.isEmpty()) {
         ActionSaveAsExecute();
         return;
@@ -206,6 +222,7 @@ void TFormMain::ActionSaveExecute()
         throw TTavelkoError(Tr(64));
     }
     Recovery->Forget(); // the file holds it all now
+    Learner->KeepFlagsWithFile(path);
     setWindowTitle(QStringLiteral("Tavelko %1.%2 { %3 }").arg(TAVELKO_VERSION_MAJOR).arg(TAVELKO_VERSION_MINOR).arg(path));
     CloseExam();
 }

@@ -137,6 +137,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     CreateAnswerControl();
     ShowCard(CardStart);
     Recovery = std::make_unique<TExamRecovery>();
+    Recovery->FlagKey = [this] { return Learner ? Learner->FlagKey() : QString(); };
     Learner = std::make_unique<TLearnerData>();
     // Told after the step that failed, so that no key or click waits on a message box.
     Learner->TellWriteFailures([this](const QString &message) {
@@ -379,7 +380,7 @@ void TFormMain::BuildExamPage(QWidget *page)
     Navigator = new TExamNavigator(VST_TreeExam, page);
     Navigator->OnFlagChanged = [this](int index, bool flagged) {
         if (ExamModel)
-            Learner->SetFlagged(*ExamModel, index, flagged);
+            Learner->SetFlagged(index, flagged);
     };
     tool->addWidget(LabelQuestionInfo, 1);
     tool->addWidget(ButtonFinish);

@@ -4,6 +4,10 @@
 #include "UnitExamModel.h"
 #include "UnitTranslate.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QUuid>
+
 TLearnerData::TLearnerData(const QString &storePath) : fStore(storePath), fHistory(fStore) {}
 
 void TLearnerData::TellWriteFailures(std::function<void(const QString &message)> tell)
@@ -28,19 +32,43 @@ QString TLearnerData::StartMessage() const
     }
 }
 
-QSet<int> TLearnerData::Flags(const TExamModel &exam) const
+void TLearnerData::StartFreshFlags()
 {
-    return fStore.Flags(ExamKey(exam));
+    fFlagKey = QStringLiteral("exam:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-void TLearnerData::SetFlagged(const TExamModel &exam, int question, bool flagged)
+QString TLearnerData::FileFlagKey(const QString &path)
 {
-    fStore.SetFlagged(ExamKey(exam), question, flagged);
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QStringLiteral("file:") + QString::fromLatin1(hash.result().toHex());
 }
 
-void TLearnerData::ClearFlags(const TExamModel &exam)
+void TLearnerData::KeepFlagsWithFile(const QString &path)
 {
-    fStore.ClearFlags(ExamKey(exam));
+    const QString fileKey = FileFlagKey(path);
+    if (fileKey.isEmpty())
+        return;
+    const QSet<int> flags = Flags();
+    fStore.InTransaction([&](QSqlDatabase &) {
+        fStore.ClearFlags(fileKey);
+        for (int question : flags)
+            if (!fStore.SetFlagged(fileKey, question, true))
+                return false;
+        return true;
+    });
+}
+
+QSet<int> TLearnerData::Flags() const
+{
+    return fStore.Flags(fFlagKey);
+}
+
+void TLearnerData::SetFlagged(int question, bool flagged)
+{
+    fStore.SetFlagged(fFlagKey, question, flagged);
 }
 
 void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen)
@@ -55,7 +83,7 @@ void TLearnerData::Drawn(const QHash<qint64, QString> &paths)
 
 TAttempt TLearnerData::Attempt(const TExamModel &exam) const
 {
-    return MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(exam), QDateTime::currentDateTimeUtc());
+    return MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(), QDateTime::currentDateTimeUtc());
 }
 
 TAttempt TLearnerData::RecordAttempt(const TExamModel &exam)

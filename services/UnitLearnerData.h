@@ -30,9 +30,20 @@ public:
     // The first failed write of the run, in the learner's words; the exam goes on.
     void TellWriteFailures(std::function<void(const QString &message)> tell);
 
-    QSet<int> Flags(const TExamModel &exam) const;
-    void SetFlagged(const TExamModel &exam, int question, bool flagged);
-    void ClearFlags(const TExamModel &exam);
+    // The flags of the exam being worked on. They belong to one exam as the learner met it, not
+    // to its questions: a newly built exam and a retake start a set of their own; an exam file
+    // keeps the set it was saved with (by the file's bytes, the one thing a file tells apart:
+    // two files of the very same bytes share one set); the recovery copy names its set.
+    QString FlagKey() const { return fFlagKey; }
+    void UseFlags(const QString &key) { fFlagKey = key; }
+    void StartFreshFlags();
+    // The set an exam file was saved with.
+    static QString FileFlagKey(const QString &path);
+    // After the exam was saved to path: its flags go with the file.
+    void KeepFlagsWithFile(const QString &path);
+
+    QSet<int> Flags() const;
+    void SetFlagged(int question, bool flagged);
 
     // Before the questions of a new exam are drawn: the bank prefers unseen ones, or not.
     void BeforeDraw(TDataModuleMain &bank, bool preferUnseen);
@@ -47,4 +58,5 @@ public:
 private:
     TLocalStore fStore;
     THistory fHistory;
+    QString fFlagKey;
 };

@@ -39,6 +39,7 @@ void TRecoveryStore::Write(const TExamModel &exam, const TRecoveryInfo &info) co
         {QStringLiteral("fileName"), info.FileName},
         {QStringLiteral("page"), info.Page},
         {QStringLiteral("savedAt"), info.SavedAt.toUTC().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("flagKey"), info.FlagKey},
     };
     SaveFileAtomically(InfoPath(), QJsonDocument(object).toJson());
 }
@@ -64,6 +65,7 @@ TRecoveryInfo TRecoveryStore::ReadInfo(const TExamModel &exam) const
         return info;
     info.FileName = object.value(QStringLiteral("fileName")).toString();
     info.Page = object.value(QStringLiteral("page")).toInt();
+    info.FlagKey = object.value(QStringLiteral("flagKey")).toString();
     const QDateTime savedAt = QDateTime::fromString(object.value(QStringLiteral("savedAt")).toString(), Qt::ISODateWithMs);
     if (savedAt.isValid())
         info.SavedAt = savedAt;

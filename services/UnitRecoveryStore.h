@@ -13,6 +13,7 @@ struct TRecoveryInfo
     QString FileName;   // where the exam was opened from or saved to; empty for a new exam
     qint32 Page = 0;    // the page of the window it was on
     QDateTime SavedAt;  // when this copy was written
+    QString FlagKey;    // the learner's flags of this exam, in the local store
 };
 
 // The recovery copy of the exam being worked on, in the learner's data folder: an ordinary exam

@@ -1,6 +1,7 @@
 // Taking an exam, its result, and exam files, against the real local servers.
 
 #include "ClientFixture.h"
+#include "TavelkoError.h"
 #include "UnitActivityIndicator.h"
 #include "UnitAnswerControl.h"
 #include "UnitExamModel.h"
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(window->PaintBoxResult->height(), window->ResultControl->Height());
         Snapshot(window.get(), "result-page");
 
-        // Retake: same questions, no answers, full time, back at the last question.
+        // Retake: same questions, no answers, full time, from the first question.
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonReExamClick();
         QCOMPARE(window->CurrentCard(), TFormMain::CardBuildExam);
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(!exam->Finished);
         window->ButtonStart->click();
         QCOMPARE(window->LabelTime->text(), QString("03:00:00"));
-        QCOMPARE(window->fSelectedQuestionIndex, 10);
+        QCOMPARE(window->fSelectedQuestionIndex, 0);
     }
 
     void treeIconsFollowTheAnswer()
@@ -357,6 +358,87 @@ private slots:
         WaitForFinish(*restarted);
         restarted->ButtonStart->click();
         QCOMPARE(restarted->Navigator->Flags(), QSet<int>());
+    }
+
+    // Flags belong to one exam as the learner met it: a new exam and a retake start with none, a
+    // saved exam comes back with its own, an attempt keeps those it was finished with.
+    void flagsBelongToOneExamAsTheLearnerMetIt()
+    {
+        auto window = NewWindow();
+        auto flagged = [&] {
+            QSet<int> flags;
+            for (const TAttemptQuestion &question : window->Learner->Attempt(*window->ExamModel).questions)
+                if (question.flagged)
+                    flags.insert(question.number - 1);
+            return flags;
+        };
+        StartExam(*window);
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_F);
+        QCOMPARE(window->Navigator->Flags(), QSet<int>({0}));
+        StartExam(*window); // the same small bank: the same questions, maybe
+        QCOMPARE(window->Navigator->Flags(), QSet<int>());
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(1));
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_F);
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(8));
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        QCOMPARE(flagged(), QSet<int>({1}));
+        TFileDialog::SetNextFileName(FilePath("first-attempt.qmvx"));
+        window->ActionSaveAsExecute();
+
+        // Opened again and retaken: no flags, and the first question.
+        window->OpenExamFile(FilePath("first-attempt.qmvx"));
+        WaitForFinish(*window);
+        QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
+        QCOMPARE(flagged(), QSet<int>({1})); // the attempt's review shows the flags it was finished with
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonReExamClick();
+        window->ButtonStart->click();
+        QCOMPARE(window->fSelectedQuestionIndex, 0);
+        QCOMPARE(window->VST_TreeExam->currentItem(), window->QuestionNode(0));
+        QCOMPARE(window->Navigator->Flags(), QSet<int>());
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(2));
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_F);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        QCOMPARE(flagged(), QSet<int>({2}));
+
+        // The first attempt's file still shows its own.
+        TMessageBox::SetNextAnswer(TMessageBox::No); // do not save the retake
+        window->OpenExamFile(FilePath("first-attempt.qmvx"));
+        WaitForFinish(*window);
+        QCOMPARE(flagged(), QSet<int>({1}));
+    }
+
+    // The clock stops for a save and runs on when the save does not close the exam.
+    void theClockRunsOnWhenASaveDoesNotCloseTheExam()
+    {
+        auto window = NewWindow();
+        StartExam(*window);
+        QVERIFY(window->TimerExam.isActive());
+        TFileDialog::SetNextFileName(QString()); // Save as cancelled
+        window->ActionSaveExecute();
+        QVERIFY(window->ExamModel);
+        QVERIFY(window->TimerExam.isActive());
+        window->fSaveFileName = FilePath("no-such-folder/exam.qmvx"); // a save that fails
+        bool failed = false;
+        try {
+            window->ActionSaveExecute();
+        } catch (const TTavelkoError &error) {
+            failed = error.Message() == Tr(64);
+        }
+        QVERIFY(failed);
+        QVERIFY(window->ExamModel);
+        QVERIFY(window->TimerExam.isActive());
+        const qint32 rest = window->ExamModel->RestTime;
+        window->TimerExamTimer();
+        QCOMPARE(window->ExamModel->RestTime, rest - 1);
+        // A clock that was not running stays still.
+        window->StopExamClock();
+        TFileDialog::SetNextFileName(QString());
+        window->fSaveFileName.clear();
+        window->ActionSaveExecute();
+        QVERIFY(!window->TimerExam.isActive());
     }
 
     // The answer sheet, the question tree and the result list tell assistive technology what they
@@ -677,7 +759,7 @@ private slots:
         QCOMPARE(TMessageBox::History().size(), 2);
         WaitForFinish(*window);
 
-        // Cancelling the save dialog leaves the exam open with its clock stopped.
+        // Cancelling the save dialog leaves the exam open with its clock running again.
         qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget())->click();
         WaitForFinish(*window);
         window->ButtonCreate->click();
@@ -685,7 +767,7 @@ private slots:
         window->ButtonStart->click();
         window->ActionSaveExecute();
         QVERIFY(window->ExamModel);
-        QVERIFY(!window->TimerExam.isActive());
+        QVERIFY(window->TimerExam.isActive());
     }
 
     void commandLineArgumentsAreOnePath()
