@@ -13,9 +13,11 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 TLearnerPages::TLearnerPages(TFormMain &window) : QObject(&window), fWindow(window)
@@ -129,7 +131,7 @@ void TLearnerPages::Export(const QString &filter, const QString &extension, bool
 {
     if (!fWindow.ExamModel)
         return;
-    QString fileName = TFileDialog::GetSaveFileName(&fWindow, filter);
+    QString fileName = TFileDialog::GetSaveFileName(&fWindow, filter, TFileDialog::SuggestedName(fWindow.ExamModel->Name) + extension);
     if (fileName.isEmpty())
         return;
     if (!fileName.endsWith(extension, Qt::CaseInsensitive))
@@ -137,4 +139,5 @@ void TLearnerPages::Export(const QString &filter, const QString &extension, bool
     const TAttempt attempt = fWindow.Learner->Attempt(*fWindow.ExamModel);
     const TTopicNamer names = [this](const TAttemptQuestion &q) { return TopicName(q.subjectBase, q.sub, q.topic); };
     SaveFileAtomically(fileName, pdf ? AttemptPdf(attempt, names) : AttemptCsvReport(attempt, names));
+    fWindow.statusBar()->showMessage(TrFormat(159, {QDir::toNativeSeparators(fileName)}), 15000);
 }

@@ -253,6 +253,8 @@ private:
     TBaseRec *RecordOf(QTreeWidgetItem *item);
 
     void CloseExamOnLoadFailure(int row);
+    // A message about a file, with the file's path on a line of its own after it.
+    static QString NamingFile(const QString &message, const QString &path);
 
     QString fOpenFrom; // the recovery copy being resumed, read in place of fSaveFileName
     QString fOpenFlagKey; // and the flags it was worked on with

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QLabel>
@@ -68,7 +69,7 @@ void TFormMain::ReopenExecute(QAction *sender)
     if (QFileInfo::exists(path))
         OpenExamFile(path);
     else
-        TMessageBox::ShowMessage(this, Tr(48));
+        TMessageBox::ShowMessage(this, NamingFile(Tr(48), path));
 }
 
 void TFormMain::ReopenClearExecute(QAction *)
@@ -123,8 +124,14 @@ void TFormMain::OpenExamFile(const QString &fileName)
 
 void TFormMain::CloseExamOnLoadFailure(int row)
 {
+    const QString path = fSaveFileName;
     CloseExam();
-    TMessageBox::ShowMessage(this, Tr(row));
+    TMessageBox::ShowMessage(this, NamingFile(Tr(row), path));
+}
+
+QString TFormMain::NamingFile(const QString &message, const QString &path)
+{
+    return path.isEmpty() ? message : message + QStringLiteral("\n") + QDir::toNativeSeparators(path);
 }
 
 void TFormMain::LoadOpenedExam()
@@ -186,7 +193,7 @@ void TFormMain::LoadOpenedExam()
             SetDownloadMode(dmNone);
         }
     } catch (const std::exception &) {
-        throw TTavelkoError(Tr(65));
+        throw TTavelkoError(NamingFile(Tr(65), fSaveFileName));
     }
 }
 
@@ -235,7 +242,8 @@ void TFormMain::ActionSaveAsExecute()
         TMessageBox::ShowMessage(this, Tr(41));
         return;
     }
-    const QString chosen = TFileDialog::GetSaveFileName(this);
+    const QString chosen = TFileDialog::GetSaveFileName(this, TFileDialog::ExamFileFilter(),
+                                                        TFileDialog::SuggestedName(ExamModel->Name) + QStringLiteral(".qmvx"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen.endsWith(QStringLiteral(".qmvx")) ? chosen : chosen + QStringLiteral(".qmvx");

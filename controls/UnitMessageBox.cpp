@@ -1,13 +1,18 @@
 #include "UnitMessageBox.h"
 
 #include "TavelkoError.h"
+#include "UnitRegistry.h"
 #include "UnitTranslate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -15,6 +20,7 @@ namespace {
 bool gTestMode = false;
 QQueue<TMessageBox::TAnswer> gAnswers;
 QQueue<QString> gFileNames;
+QString gLastProposal;
 
 QString ApplicationCaption()
 {
@@ -97,18 +103,56 @@ void TFileDialog::SetNextFileName(const QString &fileName)
     gFileNames.enqueue(fileName);
 }
 
-QString TFileDialog::GetOpenFileName(QWidget *parent)
+QString TFileDialog::StartFolder()
 {
-    if (gTestMode)
-        return gFileNames.isEmpty() ? QString() : gFileNames.dequeue();
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), ExamFileFilter());
+    const QString last = TTavelkoRegistry().GetLastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-QString TFileDialog::GetSaveFileName(QWidget *parent, const QString &filter)
+QString TFileDialog::SuggestedName(const QString &title)
 {
+    QString name;
+    for (const QChar c : title.simplified())
+        if (!QStringLiteral("/\\:*?\"<>|").contains(c) && c.isPrint())
+            name.append(c);
+    name = name.trimmed();
+    const QString date = QDate::currentDate().toString(Qt::ISODate);
+    return name.isEmpty() ? date : name + u' ' + date;
+}
+
+QString TFileDialog::LastProposal()
+{
+    return gLastProposal;
+}
+
+namespace {
+
+QString Chosen(const QString &fileName)
+{
+    if (!fileName.isEmpty())
+        TTavelkoRegistry().SetLastFolder(QFileInfo(fileName).absolutePath());
+    return fileName;
+}
+
+} // namespace
+
+QString TFileDialog::GetOpenFileName(QWidget *parent)
+{
+    gLastProposal = StartFolder();
     if (gTestMode)
-        return gFileNames.isEmpty() ? QString() : gFileNames.dequeue();
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+        return Chosen(gFileNames.isEmpty() ? QString() : gFileNames.dequeue());
+    return Chosen(QFileDialog::getOpenFileName(parent, QString(), gLastProposal, ExamFileFilter()));
+}
+
+QString TFileDialog::GetSaveFileName(QWidget *parent, const QString &filter, const QString &suggestedName)
+{
+    gLastProposal = suggestedName.isEmpty() ? StartFolder() : QDir(StartFolder()).filePath(suggestedName);
+    if (gTestMode)
+        return Chosen(gFileNames.isEmpty() ? QString() : gFileNames.dequeue());
+    return Chosen(QFileDialog::getSaveFileName(parent, QString(), gLastProposal, filter));
 }
 
 void ReportErrors(QWidget *parent, const std::function<void()> &handler)

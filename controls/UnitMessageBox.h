@@ -37,11 +37,20 @@ public:
 
     // The one file type the client offers.
     static QString ExamFileFilter();
+    // Both open in the folder last used (kept in the settings store), else the user's documents
+    // folder, and remember the folder of the file chosen.
     static QString GetOpenFileName(QWidget *parent);
-    // Asks before overwriting an existing file.
-    static QString GetSaveFileName(QWidget *parent, const QString &filter = ExamFileFilter());
+    // Asks before overwriting an existing file; proposes suggestedName in that folder.
+    static QString GetSaveFileName(QWidget *parent, const QString &filter = ExamFileFilter(),
+                                   const QString &suggestedName = QString());
+    // A file name from what a file holds and today's date: "Full mock exam 2026-12-12", with the
+    // characters that no file name may hold left out.
+    static QString SuggestedName(const QString &title);
+    static QString StartFolder();
 
     static void SetNextFileName(const QString &fileName);
+    // Tests: where the last dialog opened, or the path it proposed.
+    static QString LastProposal();
 };
 
 // Runs an event handler and reports any failure it raises in a message box with the failure's

@@ -128,6 +128,16 @@ void TTavelkoRegistry::SetPreferUnseen(bool value)
     Write(SectionInterface, QStringLiteral("PreferUnseen"), value ? 1 : 0);
 }
 
+QString TTavelkoRegistry::GetLastFolder() const
+{
+    return ReadString(SectionInterface, QStringLiteral("LastFolder"), QString());
+}
+
+void TTavelkoRegistry::SetLastFolder(const QString &value)
+{
+    Write(SectionInterface, QStringLiteral("LastFolder"), value);
+}
+
 QString TTavelkoRegistry::GetGUID() const
 {
     return ReadString(SectionUser, QStringLiteral("GUID"), NoGUID);

@@ -34,6 +34,9 @@ public:
     // Whether a new exam prefers questions this installation has not seen yet (on when unset).
     bool GetPreferUnseen() const;
     void SetPreferUnseen(bool value);
+    // The folder the file dialogs were last used in; empty before the first.
+    QString GetLastFolder() const;
+    void SetLastFolder(const QString &value);
     QString GetGUID() const;
     void SetGUID(const QString &value);
     QString GetInstallPath() const;

@@ -288,6 +288,7 @@ constexpr TRow Table[] = {
            u"Məşq məlumatlarınız \"%s\" saxlanıla bilmir (%s). Bu işləmədə bayraqlar və tarixçə saxlanılmır; imtahan davam edir.",
            u"Ваши данные занятий \"%s\" не удаётся сохранить (%s). Отметки и история в этом запуске не сохраняются; экзамен продолжается.",
            u"Alıştırma verileriniz \"%s\" kaydedilemiyor (%s). Bu çalıştırmada işaretler ve geçmiş tutulmuyor; sınav sürüyor."}},
+    {159, {u"Exported to \"%s\".", u"\"%s\" faylına ixrac edildi.", u"Экспортировано в \"%s\".", u"\"%s\" dosyasına aktarıldı."}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

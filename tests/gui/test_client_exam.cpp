@@ -27,6 +27,9 @@
 #include <QChartView>
 #include <QListWidget>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QDate>
 #include <QXYSeries>
 #include <QAction>
 #include <QApplication>
@@ -555,6 +558,10 @@ private slots:
         // Exports: a CSV of one row per question, a PDF whose first page becomes a picture.
         TFileDialog::SetNextFileName(FilePath("result"));
         pages.ButtonCsv->click();
+        // Proposed: the exam's name and the date, in the folder last used; said where it went.
+        QCOMPARE(TFileDialog::LastProposal(), QDir(fFiles.path()).filePath(TFileDialog::SuggestedName(window->ExamModel->Name) + ".csv"));
+        QVERIFY(TFileDialog::SuggestedName(window->ExamModel->Name).endsWith(QDate::currentDate().toString(Qt::ISODate)));
+        QCOMPARE(window->statusBar()->currentMessage(), TrFormat(159, {QDir::toNativeSeparators(FilePath("result.csv"))}));
         QFile csv(FilePath("result.csv"));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray text = csv.readAll();
@@ -685,6 +692,25 @@ private slots:
         QCOMPARE(window->CurrentCard(), TFormMain::CardStart);
     }
 
+    // The file dialogs open where the learner was last, else in the documents folder, and
+    // propose a name a learner can tell apart.
+    void fileDialogsOpenWhereTheLearnerWasLast()
+    {
+        TTavelkoRegistry().SetLastFolder(QString());
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(TFileDialog::StartFolder(), QFileInfo(documents).isDir() ? documents : QDir::homePath());
+        TFileDialog::SetNextFileName(FilePath("opened.qmvx"));
+        TFileDialog::GetOpenFileName(nullptr);
+        QCOMPARE(TFileDialog::StartFolder(), fFiles.path());
+        TFileDialog::SetNextFileName(QString()); // cancelled: the folder stays
+        TFileDialog::GetSaveFileName(nullptr, TFileDialog::ExamFileFilter(), "x.qmvx");
+        QCOMPARE(TFileDialog::LastProposal(), fFiles.filePath("x.qmvx"));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(TFileDialog::SuggestedName("Full mock exam"), "Full mock exam " + today);
+        QCOMPARE(TFileDialog::SuggestedName(" Math: a/b?\t<c>|\"d\" "), "Math ab cd " + today);
+        QCOMPARE(TFileDialog::SuggestedName("/"), today);
+    }
+
     void damagedAndMissingFiles()
     {
         auto window = NewWindow();
@@ -696,7 +722,7 @@ private slots:
         }
         window->OpenExamFile(damaged);
         WaitForFinish(*window);
-        QCOMPARE(TMessageBox::History().last(), Tr(65));
+        QCOMPARE(TMessageBox::History().last(), Tr(65) + "\n" + QDir::toNativeSeparators(damaged)); // the file named
         QCOMPARE(window->CurrentCard(), TFormMain::CardStart);
         QVERIFY(!window->ExamModel);
         QVERIFY(!window->Busy());
@@ -705,7 +731,7 @@ private slots:
         // A path that does not exist (a command line, say): row 48, and it is not remembered.
         window->OpenExamFile(FilePath("no such exam.qmvx"));
         WaitForFinish(*window);
-        QCOMPARE(TMessageBox::History().last(), Tr(48));
+        QCOMPARE(TMessageBox::History().last(), Tr(48) + "\n" + QDir::toNativeSeparators(FilePath("no such exam.qmvx")));
         QCOMPARE(window->ReopenManager->Count(), 0);
 
         // The window is still usable: a new exam can be made.
@@ -721,7 +747,7 @@ private slots:
         const QString gone = FilePath("gone.qmvx");
         window->ReopenManager->AddNewItem(gone);
         window->ReopenExecute(window->MenuReopen->actions().at(0));
-        QCOMPARE(TMessageBox::History().last(), Tr(48));
+        QCOMPARE(TMessageBox::History().last(), Tr(48) + "\n" + QDir::toNativeSeparators(gone));
         QCOMPARE(window->ReopenManager->GetItem(0), gone);
         QCOMPARE(window->fDownloadMode, dmNone);
 
@@ -743,7 +769,7 @@ private slots:
         window->FormDropFiles({FilePath("a.QMVX")});
         QCOMPARE(window->fDownloadMode, dmModelListOffline);
         WaitForFinish(*window);
-        QCOMPARE(TMessageBox::History().last(), Tr(48));
+        QCOMPARE(TMessageBox::History().last(), Tr(48) + "\n" + QDir::toNativeSeparators(FilePath("a.QMVX")));
     }
 
     void savingWithoutAnExamOrWhileBusy()
@@ -778,7 +804,7 @@ private slots:
         QCOMPARE(TTavelkoRegistry().GetExecuteParam(), joined);
         QCOMPARE(window->fSaveFileName, joined);
         WaitForFinish(*window);
-        QCOMPARE(TMessageBox::History().last(), Tr(48));
+        QCOMPARE(TMessageBox::History().last(), Tr(48) + "\n" + QDir::toNativeSeparators(joined));
     }
 
     // The copy is written while there is unsaved work, goes when the exam is saved or discarded on
