@@ -23,10 +23,14 @@ public:
     // Whether the key was one of the page's.
     bool Handle(const QKeyEvent &event);
     // A new question starts in the first group of a three-group answer.
-    void NewQuestion() { fKeys.Reset(); }
+    void NewQuestion();
+    // The group that the letter keys mark in a three-group answer, as the sheet shows it (-1:
+    // not such an answer).
+    int ActiveGroup() const;
 
 private:
     void Press(TAnswerControl &sheet, const std::vector<TAnswerControl::TCell> &cells);
+    void PaintActiveGroup(QPainter &painter) const;
 
     TPaintBox *fSheetBox;
     TExamNavigator &fNavigator;

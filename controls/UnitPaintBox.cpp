@@ -35,6 +35,8 @@ void TPaintBox::paintEvent(QPaintEvent *event)
         painter.fillRect(rect(), Qt::white);
         painter.drawImage(0, 0, fImage);
     }
+    if (OnPaintOver)
+        ReportErrors(this, [&] { OnPaintOver(painter); });
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         // Where the keyboard is, drawn over the control's own picture and never into it.
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));

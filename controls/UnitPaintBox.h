@@ -27,6 +27,9 @@ public:
     explicit TPaintBox(QWidget *parent = nullptr);
 
     std::function<void()> OnPaint;
+    // Drawn over the control's picture after it, as the focus frame is: marks that are the
+    // window's, never part of the control's own drawing.
+    std::function<void(QPainter &painter)> OnPaintOver;
     // Set: paints the exposed area itself, in place of showing what is presented.
     std::function<void(QPainter &painter, const QRect &exposed)> OnPaintArea;
     std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;

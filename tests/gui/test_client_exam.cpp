@@ -5,6 +5,7 @@
 #include "UnitActivityIndicator.h"
 #include "UnitAnswerControl.h"
 #include "UnitExamModel.h"
+#include "UnitExamKeys.h"
 #include "UnitExamNavigator.h"
 #include "UnitHistory.h"
 #include "UnitLearnerData.h"
@@ -290,6 +291,40 @@ private slots:
         QVERIFY(!window->QuestionPicture->Zoom().IsFit());
         window->VST_TreeExam->setCurrentItem(window->QuestionNode(3)); // a new question starts fitted
         QVERIFY(window->QuestionPicture->Zoom().IsFit());
+
+        // In a three-group answer the sheet frames the group that the letters mark.
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(4)); // "[#####][#####][#####]"
+        QCOMPARE(window->ExamKeys->ActiveGroup(), 0);
+        QTest::keyClick(window->VST_TreeExam, '2');
+        QCOMPARE(window->ExamKeys->ActiveGroup(), 1);
+        const QImage second = window->AnswerTool->grab().toImage();
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_C);
+        QCOMPARE(window->ExamModel->GetQuestion(4).UserAnswer, QString("[#####][##C##][#####]"));
+        QTest::keyClick(window->VST_TreeExam, '3');
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_Delete);
+        const QImage third = window->AnswerTool->grab().toImage();
+        QVERIFY(second != third);
+        auto blueIn = [](const QImage &image, int column, const TAnswerControl &sheet) {
+            QRectF group; // the column's squares
+            for (const TAnswerControl::TCell &cell : sheet.OptionCells())
+                if (cell.column == column)
+                    group |= QRectF(cell.x, cell.y, cell.s, cell.s);
+            const qreal ratio = image.devicePixelRatio();
+            int blue = 0;
+            for (int y = int(group.top() * ratio); y < int(group.bottom() * ratio); ++y)
+                for (int x = int(group.left() * ratio); x < int(group.right() * ratio); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    blue += c.blue() > 150 && c.red() < 120 ? 1 : 0;
+                }
+            return blue;
+        };
+        QVERIFY(blueIn(second, 1, *window->AnswerControl) > 20);
+        QCOMPARE(blueIn(second, 2, *window->AnswerControl), 0);
+        QVERIFY(blueIn(third, 2, *window->AnswerControl) > 20);
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(5));
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(4));
+        QCOMPARE(window->ExamKeys->ActiveGroup(), 0); // a new question starts in the first group
+        Snapshot(window->AnswerTool, "answer-sheet-active-group");
     }
 
     // Flags for review (the key F, in any layout, and the button), the three states and the counts
