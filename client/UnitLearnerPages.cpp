@@ -28,7 +28,6 @@ TLearnerPages::TLearnerPages(TFormMain &window) : QObject(&window), fWindow(wind
     window.CardPanel->insertWidget(TFormMain::CardProgress, Progress);
     Review->OnBack = [this] { Back(TFormMain::CardResult); };
     Progress->OnBack = [this] { Back(fProgressFrom); };
-    Progress->TopicName = [this](const TTopicProgress &topic) { return TopicName(topic.subjectBase, topic.sub, topic.topic); };
 
     // Review and export, beside the retake on the result page.
     auto *resultBar = qobject_cast<QBoxLayout *>(window.ButtonReExam->parentWidget()->layout());
@@ -111,12 +110,6 @@ void TLearnerPages::Back(int card)
         fWindow.TimerExam.start();
 }
 
-QString TLearnerPages::TopicName(int subjectBase, int sub, int topic) const
-{
-    const TBaseRec *record = topic >= 0 ? FindStructureRec(fWindow.Structure, subjectBase, sub, topic) : nullptr;
-    return record ? record->Text : QString();
-}
-
 void TLearnerPages::ExportPdf()
 {
     Export(QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), true);
@@ -137,7 +130,6 @@ void TLearnerPages::Export(const QString &filter, const QString &extension, bool
     if (!fileName.endsWith(extension, Qt::CaseInsensitive))
         fileName += extension;
     const TAttempt attempt = fWindow.Learner->Attempt(*fWindow.ExamModel);
-    const TTopicNamer names = [this](const TAttemptQuestion &q) { return TopicName(q.subjectBase, q.sub, q.topic); };
-    SaveFileAtomically(fileName, pdf ? AttemptPdf(attempt, names) : AttemptCsvReport(attempt, names));
+    SaveFileAtomically(fileName, pdf ? AttemptPdf(attempt) : AttemptCsvReport(attempt));
     fWindow.statusBar()->showMessage(TrFormat(159, {QDir::toNativeSeparators(fileName)}), 15000);
 }

@@ -32,7 +32,6 @@ public:
     QAction *ActionProgress = nullptr;
 
 private:
-    QString TopicName(int subjectBase, int sub, int topic) const;
     void Export(const QString &filter, const QString &extension, bool pdf);
     void Back(int card);
 

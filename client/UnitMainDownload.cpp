@@ -2,6 +2,7 @@
 // the two catalogue pages it feeds (model buttons, topic tree).
 
 #include "UnitMain.h"
+#include "UnitLearnerData.h"
 
 #include "TavelkoError.h"
 #include "UnitActivityIndicator.h"
@@ -88,8 +89,10 @@ void TFormMain::SetDownloadMode(TDownloadMode value)
         case dmModelList:
         case dmModelListOffline:
             Models = ParseModelList(DownloadedLines(0));
-            if (finished == dmModelList)
+            if (finished == dmModelList) {
                 Structure = ParseStructure(DownloadedLines(1));
+                Learner->KeepTopicNames(Structure);
+            }
             Files.clear();
             FreeDownloadedStreams();
             StatusText->clear();

@@ -37,12 +37,6 @@ QString Score(double score)
     return QString::number(score, 'f', 2);
 }
 
-QString TopicText(const TAttemptQuestion &question, const TTopicNamer &topicName)
-{
-    const QString name = topicName ? topicName(question) : QString();
-    return TopicWords(question.topic, name);
-}
-
 } // namespace
 
 QString OutcomeWord(TAnswerOutcome outcome)
@@ -56,12 +50,18 @@ QString AnswerWords(const QString &format, const QString &answer)
     return text.isEmpty() ? Tr(113) : text;
 }
 
-QString TopicWords(int topic, const QString &name)
+QString TopicWords(int topic, const QString &name, const QString &subName)
 {
-    return !name.isEmpty() ? name : topic < 0 ? Tr(134) : TrFormat(133, {topic});
+    const QString words = !name.isEmpty() ? name : topic < 0 ? Tr(134) : TrFormat(133, {topic});
+    return subName.isEmpty() ? words : subName + QStringLiteral(" › ") + words;
 }
 
-QByteArray AttemptPdf(const TAttempt &attempt, const TTopicNamer &topicName)
+QString TopicWords(const TAttemptQuestion &question)
+{
+    return TopicWords(question.topic, question.topicName, question.subName);
+}
+
+QByteArray AttemptPdf(const TAttempt &attempt)
 {
     const TTotalResult &total = attempt.Total();
     QString html = QStringLiteral("<html><head><style>"
@@ -99,7 +99,7 @@ QByteArray AttemptPdf(const TAttempt &attempt, const TTopicNamer &topicName)
     std::map<std::tuple<int, int, int>, TTopicCount> topics;
     for (const TAttemptQuestion &question : attempt.questions) {
         TTopicCount &count = topics[{question.subjectIndex, question.sub, question.topic}];
-        count.name = question.subject + QStringLiteral(" · ") + TopicText(question, topicName);
+        count.name = question.subject + QStringLiteral(" · ") + TopicWords(question);
         ++count.asked;
         count.right += question.outcome == TAnswerOutcome::Right;
         count.wrong += question.outcome == TAnswerOutcome::Wrong;
@@ -121,7 +121,7 @@ QByteArray AttemptPdf(const TAttempt &attempt, const TTopicNamer &topicName)
                                                                           : QString();
         html += QStringLiteral("<tr%1>").arg(style);
         for (const QString &text : {QString::number(question.number) + (question.flagged ? QStringLiteral(" ⚑") : QString()),
-                                    question.subject, TopicText(question, topicName), AnswerWords(question.format, question.correct),
+                                    question.subject, TopicWords(question), AnswerWords(question.format, question.correct),
                                     AnswerWords(question.format, question.given), OutcomeWord(question.outcome)})
             html += Cell(text);
         html += QStringLiteral("</tr>");
@@ -144,11 +144,11 @@ QByteArray AttemptPdf(const TAttempt &attempt, const TTopicNamer &topicName)
     return bytes;
 }
 
-QByteArray AttemptCsvReport(const TAttempt &attempt, const TTopicNamer &topicName)
+QByteArray AttemptCsvReport(const TAttempt &attempt)
 {
     QStringList topics;
     for (const TAttemptQuestion &question : attempt.questions)
-        topics.append(topicName ? topicName(question) : QString());
+        topics.append(TopicWords(question));
     return AttemptCsv(attempt, Tr(136).split(u';'),
                       {OutcomeWord(TAnswerOutcome::Right), OutcomeWord(TAnswerOutcome::Wrong), OutcomeWord(TAnswerOutcome::Blank)}, topics);
 }

@@ -118,6 +118,7 @@ void TProgressPage::Fill()
         bold.setBold(true);
         node->setFont(colName, bold);
         SetFigures(node, subject->asked, subject->answered, subject->ShareRight());
+        node->setText(colTrend, Trend(subject->recent));
         std::vector<const TTopicProgress *> topics;
         for (const TTopicProgress &topic : subject->topics)
             topics.push_back(&topic);
@@ -125,7 +126,7 @@ void TProgressPage::Fill()
             return a->ShareRight() != b->ShareRight() ? a->ShareRight() < b->ShareRight() : a->asked > b->asked;
         });
         for (const TTopicProgress *topic : topics) {
-            auto *row = new QTreeWidgetItem(node, {TopicWords(topic->topic, TopicName ? TopicName(*topic) : QString())});
+            auto *row = new QTreeWidgetItem(node, {TopicWords(topic->topic, topic->name, topic->subName)});
             SetFigures(row, topic->asked, topic->answered, topic->ShareRight());
             row->setText(colTrend, Trend(topic->recent));
         }
@@ -141,26 +142,38 @@ void TProgressPage::Plot()
     auto *line = new QLineSeries(chart);
     auto *points = new QScatterSeries(chart);
     points->setMarkerSize(7);
+    // The score from 0 (or the lowest a negative marking reached) to the exam's maximum.
     double low = 0, high = 1;
+    bool sameDay = false; // two attempts on one day: the axis tells their hours apart
+    QDate previous;
     for (const TAttemptPoint &attempt : fProgress.attempts) {
         const qreal x = qreal(attempt.finishedAt.toMSecsSinceEpoch());
         line->append(x, attempt.score);
         points->append(x, attempt.score);
         low = std::min(low, attempt.score);
-        high = std::max(high, attempt.score);
+        high = std::max({high, attempt.score, attempt.maxScore});
+        const QDate day = attempt.finishedAt.toLocalTime().date();
+        sameDay = sameDay || day == previous;
+        previous = day;
     }
     chart->addSeries(line);
     chart->addSeries(points);
     auto *time = new QDateTimeAxis(chart);
-    time->setFormat(QStringLiteral("dd.MM.yyyy"));
+    time->setLabelsAngle(-30);
     time->setTickCount(std::clamp(int(fProgress.attempts.size()), 2, 6));
+    qint64 span = 0;
     if (!fProgress.attempts.empty()) {
         const QDateTime first = fProgress.attempts.front().finishedAt, last = fProgress.attempts.back().finishedAt;
-        time->setRange(first.addSecs(-3600), std::max(last, first).addSecs(3600));
+        // A margin of a twentieth of the span, half an hour at least, so that no point sits on the frame.
+        const qint64 margin = std::max<qint64>(first.secsTo(last) / 20, 1800);
+        time->setRange(first.addSecs(-margin).toLocalTime(), last.addSecs(margin).toLocalTime());
+        span = first.secsTo(last) + 2 * margin;
     }
+    // Labels that tell the ticks apart: hours within a few days or on a day of several attempts.
+    time->setFormat(sameDay || span < 3 * 86400 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("dd.MM.yyyy"));
     auto *score = new QValueAxis(chart);
-    score->setRange(low, high * 1.05);
-    score->setLabelFormat(QStringLiteral("%.1f"));
+    score->setRange(low, high);
+    score->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(score, Qt::AlignLeft);
     for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(line), static_cast<QAbstractSeries *>(points)}) {

@@ -22,8 +22,6 @@ public:
     void Show(const TProgress &progress);
     void Translate();
 
-    // The name of a topic when the topic structure is at hand; empty: the page numbers it.
-    std::function<QString(const TTopicProgress &topic)> TopicName;
     std::function<void()> OnBack;
 
     QTreeWidget *Table() const { return fTable; }

@@ -42,6 +42,14 @@ TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths
     attempt.modelName = exam.Name;
     attempt.finishedAt = finishedAt.toUTC();
     attempt.durationSeconds = std::max(0, exam.Time - exam.RestTime);
+    {
+        // The score of the same exam with every answer right.
+        const std::unique_ptr<TExamModel> perfect = exam.Clone();
+        for (const auto &predmet : perfect->Predmets)
+            for (const auto &part : predmet->Parts)
+                part->UserAnswer = part->Answer;
+        attempt.maxScore = perfect->TotalResult().Score;
+    }
     attempt.scores.push_back({-1, -1, exam.Name, exam.TotalResult()});
 
     QHash<qint32, qint64> idOf;

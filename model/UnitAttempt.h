@@ -36,6 +36,8 @@ struct TAttemptQuestion
     int subjectBase = 0; // the subject's place in the topic structure
     int sub = 0;         // its sub-branch, 0 without
     int topic = -1;      // -1: unknown (the question's path is not at hand)
+    QString topicName;   // as the topic structure named it when the attempt was made; may be empty
+    QString subName;     // its sub-branch's name, empty without
     QString format;
     QString correct; // as stored
     QString given;
@@ -60,6 +62,7 @@ struct TAttempt
     QString modelName;
     QDateTime finishedAt; // UTC
     qint32 durationSeconds = 0;
+    double maxScore = 0; // every question right
     std::vector<TAttemptScore> scores; // the exam first, then each subject followed by its parts
     std::vector<TAttemptQuestion> questions;
 

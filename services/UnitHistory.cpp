@@ -26,6 +26,12 @@ bool ExecuteBatch(QSqlQuery &query, const QString &statement, const std::vector<
     return true;
 }
 
+// A text for a NOT NULL column: Qt binds a null string as NULL.
+QString Text(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 bool THistory::RecordDrawn(const QHash<qint64, QString> &paths, const QDateTime &at)
@@ -81,10 +87,10 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
         QSqlQuery query(db);
         const TTotalResult &total = attempt.Total();
         query.prepare(QStringLiteral("INSERT INTO attempts (exam_guid, exam_key, model_name, finished_at, duration, score,"
-                                     " correct, wrong, blank) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                     " correct, wrong, blank, max_score) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const QVariant &value : QVariantList{attempt.examGuid, attempt.examKey, attempt.modelName,
                                                   attempt.finishedAt.toMSecsSinceEpoch(), attempt.durationSeconds, total.Score,
-                                                  total.Correct, total.InCorrect, total.Unanswered})
+                                                  total.Correct, total.InCorrect, total.Unanswered, attempt.maxScore})
             query.addBindValue(value);
         if (!query.exec())
             return false;
@@ -101,7 +107,7 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
         std::map<std::tuple<QString, int, int, int>, std::array<int, 3>> topics;
         for (const TAttemptQuestion &q : attempt.questions) {
             questions.push_back({id, q.number, q.questionId, q.subjectIndex, q.subject, q.subjectBase, q.sub, q.topic,
-                                 q.format, q.correct, q.given, int(q.outcome), q.flagged ? 1 : 0});
+                                 q.format, q.correct, q.given, int(q.outcome), q.flagged ? 1 : 0, Text(q.topicName), Text(q.subName)});
             std::array<int, 3> &sums = topics[{q.subject, q.subjectBase, q.sub, q.topic}];
             sums[0] += 1;
             sums[1] += q.outcome != TAnswerOutcome::Blank;
@@ -119,8 +125,8 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
                             scores)
                && ExecuteBatch(query,
                                QStringLiteral("INSERT INTO attempt_questions (attempt_id, number, question_id, subject_index,"
-                                              " subject, subject_base, sub, topic, format, correct, given, outcome, flagged)"
-                                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                              " subject, subject_base, sub, topic, format, correct, given, outcome, flagged,"
+                                              " topic_name, sub_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                questions)
                && ExecuteBatch(query,
                                QStringLiteral("INSERT INTO topic_results (subject, subject_base, sub, topic, attempt_id, asked,"
@@ -133,6 +139,36 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
                                               " right_ = right_ + excluded.right_"),
                                totals);
     });
+}
+
+bool THistory::KeepTopicNames(const QHash<TTopicPlace, QString> &names)
+{
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(names.size()));
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        if (!it.value().isEmpty())
+            rows.push_back({it.key().subjectBase, it.key().sub, it.key().topic, it.value()});
+    return fStore.InTransaction([&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        return ExecuteBatch(query,
+                            QStringLiteral("INSERT INTO topic_names (subject_base, sub, topic, name) VALUES (?, ?, ?, ?)"
+                                           " ON CONFLICT DO UPDATE SET name = excluded.name"),
+                            rows);
+    });
+}
+
+QHash<TTopicPlace, QString> THistory::TopicNames() const
+{
+    QHash<TTopicPlace, QString> names;
+    QSqlDatabase db = fStore.Database();
+    if (!db.isValid())
+        return names;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT subject_base, sub, topic, name FROM topic_names")))
+        while (query.next())
+            names.insert({query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}, query.value(3).toString());
+    return names;
 }
 
 int THistory::AttemptCount() const
@@ -151,11 +187,12 @@ TProgress THistory::Progress(int recentAttempts) const
         return progress;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT id, finished_at, model_name, score FROM attempts ORDER BY finished_at, id")))
+    if (query.exec(QStringLiteral("SELECT id, finished_at, model_name, score, max_score FROM attempts ORDER BY finished_at, id")))
         while (query.next())
             progress.attempts.push_back({query.value(0).toLongLong(),
                                          QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC),
-                                         query.value(2).toString(), query.value(3).toDouble()});
+                                         query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble()});
+    const QHash<TTopicPlace, QString> names = TopicNames();
 
     // The sums kept per topic, then each topic's last attempts: a few rows per topic, however
     // long the history.
@@ -164,8 +201,19 @@ TProgress THistory::Progress(int recentAttempts) const
         while (query.next()) {
             TSubjectProgress &entry = subjects[query.value(0).toString()];
             entry.subject = query.value(0).toString();
-            entry.topics.push_back({entry.subject, query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt(),
-                                    query.value(4).toInt(), query.value(5).toInt(), query.value(6).toInt(), {}});
+            TTopicProgress topic;
+            topic.subject = entry.subject;
+            topic.subjectBase = query.value(1).toInt();
+            topic.sub = query.value(2).toInt();
+            topic.topic = query.value(3).toInt();
+            topic.asked = query.value(4).toInt();
+            topic.answered = query.value(5).toInt();
+            topic.right = query.value(6).toInt();
+            if (topic.topic > 0)
+                topic.name = names.value({topic.subjectBase, topic.sub, topic.topic});
+            if (topic.sub > 0)
+                topic.subName = names.value({topic.subjectBase, topic.sub, 0});
+            entry.topics.push_back(std::move(topic));
         }
     }
     QSqlQuery recent(db);
@@ -181,6 +229,19 @@ TProgress THistory::Progress(int recentAttempts) const
                     topic.recent.insert(topic.recent.begin(), asked > 0 ? recent.value(1).toDouble() / asked : 0);
                 }
         }
+    }
+    // Each subject's last attempts, from the same sums.
+    QSqlQuery subjectRecent(db);
+    subjectRecent.prepare(QStringLiteral("SELECT sum(asked), sum(right_) FROM topic_results WHERE subject = ?"
+                                         " GROUP BY attempt_id ORDER BY attempt_id DESC LIMIT ?"));
+    for (auto &[name, subject] : subjects) {
+        subjectRecent.addBindValue(subject.subject);
+        subjectRecent.addBindValue(recentAttempts);
+        if (subjectRecent.exec())
+            while (subjectRecent.next()) {
+                const int asked = subjectRecent.value(0).toInt();
+                subject.recent.insert(subject.recent.begin(), asked > 0 ? subjectRecent.value(1).toDouble() / asked : 0);
+            }
     }
     for (auto &[name, subject] : subjects) {
         for (const TTopicProgress &topic : subject.topics) {

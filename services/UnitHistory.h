@@ -18,6 +18,8 @@ struct TTopicProgress
     int subjectBase = 0; // where subject, sub-branch and topic sit in the topic structure
     int sub = 0;
     int topic = -1; // -1: questions whose topic is unknown
+    QString name;    // the topic's name as last known here; empty when never known
+    QString subName; // its sub-branch's
     int asked = 0;
     int answered = 0;
     int right = 0;
@@ -33,6 +35,7 @@ struct TSubjectProgress
     int answered = 0;
     int right = 0;
     std::vector<TTopicProgress> topics; // by topic number
+    std::vector<double> recent;         // the share right in each of its last attempts, oldest first
 
     double ShareRight() const { return asked > 0 ? double(right) / asked : 0; }
 };
@@ -43,7 +46,22 @@ struct TAttemptPoint
     QDateTime finishedAt;
     QString modelName;
     double score = 0;
+    double maxScore = 0; // 0 when the attempt did not keep it
 };
+
+// Where a name sits in the topic structure: subject, sub-branch (0 without), topic (0: the
+// sub-branch itself).
+struct TTopicPlace
+{
+    int subjectBase = 0;
+    int sub = 0;
+    int topic = 0;
+    bool operator==(const TTopicPlace &) const = default;
+};
+inline size_t qHash(const TTopicPlace &place, size_t seed = 0)
+{
+    return qHashMulti(seed, place.subjectBase, place.sub, place.topic);
+}
 
 struct TProgress
 {
@@ -67,6 +85,9 @@ public:
     QHash<qint64, qint64> SeenQuestions() const;
 
     bool RecordAttempt(const TAttempt &attempt);
+    // The names of the topic structure, kept for later runs (the newest win).
+    bool KeepTopicNames(const QHash<TTopicPlace, QString> &names);
+    QHash<TTopicPlace, QString> TopicNames() const;
     int AttemptCount() const;
     // recentAttempts: how many of each topic's last attempts make its trend.
     TProgress Progress(int recentAttempts = 5) const;

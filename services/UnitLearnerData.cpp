@@ -81,9 +81,27 @@ void TLearnerData::Drawn(const QHash<qint64, QString> &paths)
     fHistory.RecordDrawn(paths, QDateTime::currentDateTimeUtc());
 }
 
+void TLearnerData::KeepTopicNames(const TStructureList &structure)
+{
+    QHash<TTopicPlace, QString> names;
+    for (const TStructureItem &item : structure)
+        if (item.Rec.PredmetIndex > 0 && item.Rec.SubIndex + item.Rec.ThemeIndex > 0)
+            names.insert({item.Rec.PredmetIndex, item.Rec.SubIndex, item.Rec.ThemeIndex}, item.Rec.Text);
+    fHistory.KeepTopicNames(names);
+}
+
 TAttempt TLearnerData::Attempt(const TExamModel &exam) const
 {
-    return MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(), QDateTime::currentDateTimeUtc());
+    TAttempt attempt = MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(), QDateTime::currentDateTimeUtc());
+    // The names as they stand now: kept with the attempt, so that it reads the same later.
+    const QHash<TTopicPlace, QString> names = fHistory.TopicNames();
+    for (TAttemptQuestion &question : attempt.questions) {
+        if (question.topic > 0)
+            question.topicName = names.value({question.subjectBase, question.sub, question.topic});
+        if (question.sub > 0)
+            question.subName = names.value({question.subjectBase, question.sub, 0});
+    }
+    return attempt;
 }
 
 TAttempt TLearnerData::RecordAttempt(const TExamModel &exam)

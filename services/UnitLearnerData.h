@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitAttempt.h"
+#include "UnitCatalogue.h"
 #include "UnitHistory.h"
 #include "UnitLocalStore.h"
 
@@ -49,6 +50,9 @@ public:
     void BeforeDraw(TDataModuleMain &bank, bool preferUnseen);
     // The questions drawn for it (id -> path).
     void Drawn(const QHash<qint64, QString> &paths);
+    // The names of the topic structure just downloaded, for the attempts, pages and exports of
+    // this and later runs.
+    void KeepTopicNames(const TStructureList &structure);
 
     // The exam as an attempt, finished now, with its flags and the topics that are known here.
     TAttempt Attempt(const TExamModel &exam) const;

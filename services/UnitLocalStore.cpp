@@ -2,6 +2,8 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +45,17 @@ const QList<QStringList> Migrations = {
         QStringLiteral("CREATE TABLE questions_seen (question_id INTEGER PRIMARY KEY, path TEXT NOT NULL,"
                        " last_seen INTEGER NOT NULL)"),
     },
+    {
+        // Names as the topic structure gave them (topic 0: the sub-branch), kept for the pages
+        // and exports of later runs; each attempt keeps those it was made with, and its maximum.
+        QStringLiteral("CREATE TABLE topic_names (subject_base INTEGER NOT NULL, sub INTEGER NOT NULL, topic INTEGER NOT NULL,"
+                       " name TEXT NOT NULL, PRIMARY KEY (subject_base, sub, topic)) WITHOUT ROWID"),
+        QStringLiteral("ALTER TABLE attempt_questions ADD COLUMN topic_name TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE attempt_questions ADD COLUMN sub_name TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE attempts ADD COLUMN max_score REAL NOT NULL DEFAULT 0"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 2, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 3, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {
@@ -84,8 +95,16 @@ QSqlDatabase TLocalStore::Database() const
 
 bool TLocalStore::Open()
 {
+    // A store that another client holds for longer than SQLite waits on its own (a change of
+    // journal or schema does not wait) is tried again for a while.
+    QDeadlineTimer patience(10000);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const TAttempt result = TryOpen();
+        TAttempt result = TryOpen();
+        while (result == TAttempt::Busy && !patience.hasExpired()) {
+            QSqlDatabase::removeDatabase(fConnection);
+            QThread::msleep(20);
+            result = TryOpen();
+        }
         if (result == TAttempt::Opened)
             return true;
         if (result == TAttempt::Newer) {
@@ -140,12 +159,12 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
     }
     query.finish();
     // Short transactions that wait on the disk once at most.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
-        || !Migrate(version)) {
-        if (fError.isEmpty())
-            fError = query.lastError().text();
-        return TAttempt::Failed;
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+        fError = query.lastError().text();
+        return Judge(query.lastError());
     }
+    if (!Migrate(version))
+        return Judge(fLastError);
     close.dismiss();
     return TAttempt::Opened;
 }
@@ -158,12 +177,14 @@ bool TLocalStore::Migrate(int from)
         QSqlDatabase db = QSqlDatabase::database(fConnection, false);
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            fError = query.lastError().text();
+            fLastError = query.lastError();
+            fError = fLastError.text();
             return false;
         }
         auto rollback = qScopeGuard([&] { QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); });
         if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-            fError = query.lastError().text();
+            fLastError = query.lastError();
+            fError = fLastError.text();
             return false;
         }
         const int current = query.value(0).toInt();
@@ -178,7 +199,8 @@ bool TLocalStore::Migrate(int from)
                 return false;
         }
         if (!query.exec(QStringLiteral("COMMIT"))) {
-            fError = query.lastError().text();
+            fLastError = query.lastError();
+            fError = fLastError.text();
             return false;
         }
         rollback.dismiss();
@@ -191,6 +213,8 @@ TLocalStore::TAttempt TLocalStore::Judge(const QSqlError &error)
     // SQLITE_CORRUPT and SQLITE_NOTADB: the file is no store; anything else (busy, locked,
     // read-only, no room, no permission) says nothing about the file.
     const QString code = error.nativeErrorCode();
+    if (code == QStringLiteral("5") || code == QStringLiteral("6"))
+        return TAttempt::Busy; // SQLITE_BUSY, SQLITE_LOCKED: another client holds it
     return code == QStringLiteral("11") || code == QStringLiteral("26") ? TAttempt::Damaged : TAttempt::Failed;
 }
 
@@ -239,12 +263,16 @@ void TLocalStore::MoveAside()
 bool TLocalStore::Execute(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(QSqlDatabase::database(fConnection, false));
-    if (!query.prepare(statement))
+    if (!query.prepare(statement)) {
+        fLastError = query.lastError();
+        fError = fLastError.text();
         return false;
+    }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        fError = query.lastError().text();
+        fLastError = query.lastError();
+        fError = fLastError.text();
         if (fUsable)
             WriteFailed(fError);
         return false;

@@ -17,7 +17,7 @@
 class TLocalStore
 {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     enum class TOutcome { Opened, Created, MovedAside, RefusedNewer, Failed };
 
@@ -53,7 +53,7 @@ public:
     std::function<void(const QString &error)> OnWriteFailure;
 
 private:
-    enum class TAttempt { Opened, Newer, Damaged, Failed, NoDriver };
+    enum class TAttempt { Opened, Newer, Damaged, Busy, Failed, NoDriver };
     bool Open();
     TAttempt TryOpen();
     bool Migrate(int from);
@@ -68,5 +68,6 @@ private:
     QString fMovedTo;
     int fFoundVersion = 0;
     QString fError;
+    QSqlError fLastError; // of the last statement that failed
     bool fWriteFailureTold = false;
 };

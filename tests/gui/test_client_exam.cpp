@@ -32,6 +32,9 @@
 #include <QStatusBar>
 #include <QDate>
 #include <QXYSeries>
+#include <QRegularExpression>
+#include <QDateTimeAxis>
+#include <QValueAxis>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -591,6 +594,7 @@ private slots:
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
 
         // Exports: a CSV of one row per question, a PDF whose first page becomes a picture.
+        TTavelkoRegistry().SetLastFolder(fFiles.path());
         TFileDialog::SetNextFileName(FilePath("result"));
         pages.ButtonCsv->click();
         // Proposed: the exam's name and the date, in the folder last used; said where it went.
@@ -603,6 +607,12 @@ private slots:
         QVERIFY(text.startsWith("\xEF\xBB\xBF" "Number,Subject,Topic,Correct answer,Your answer,Result,Flagged\r\n"));
         QCOMPARE(text.count("\r\n"), 13);
         QVERIFY(text.contains("\r\n2,Algebra,"));
+        // Topics by their names, sub-branches told apart; never a bare number.
+        const QStringList rows = QString::fromUtf8(text.mid(3)).split("\r\n", Qt::SkipEmptyParts).mid(1);
+        for (const QString &row : rows) {
+            const QString topic = row.section(u',', 2, 2);
+            QVERIFY2(QRegularExpression("^(A[1-5]|(Mechanics|Electricity) › [ME][12])$").match(topic).hasMatch(), qPrintable(row));
+        }
         TFileDialog::SetNextFileName(FilePath("result.PDF"));
         pages.ButtonPdf->click();
         QFile pdf(FilePath("result.PDF"));
@@ -630,6 +640,11 @@ private slots:
         const auto series = pages.Progress->Chart()->chart()->series();
         QCOMPARE(series.size(), 2);
         QCOMPARE(static_cast<QXYSeries *>(series.first())->count(), before + 1);
+        // The score from 0 to the exam's maximum; attempts of one day told apart by their hour.
+        const auto *scoreAxis = static_cast<QValueAxis *>(pages.Progress->Chart()->chart()->axes(Qt::Vertical).first());
+        QCOMPARE(scoreAxis->min(), 0.0);
+        QCOMPARE(scoreAxis->max(), window->Learner->Attempt(*window->ExamModel).maxScore);
+        QVERIFY(window->Learner->Attempt(*window->ExamModel).maxScore > 0);
         Snapshot(window.get(), "progress-en");
         pages.Progress->OnBack();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
@@ -641,6 +656,23 @@ private slots:
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
         QCOMPARE(window->Learner->History().AttemptCount(), before + 2);
+
+        // Closed (the topic structure gone with it) and in another run: the names stay.
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ActionCloseExecute();
+        auto later = NewWindow();
+        QVERIFY(later->Structure.isEmpty());
+        later->LearnerPages->ShowProgress();
+        QTreeWidget *names = later->LearnerPages->Progress->Table();
+        QStringList topics;
+        for (int s = 0; s < names->topLevelItemCount(); ++s) {
+            QVERIFY(!names->topLevelItem(s)->text(3).isEmpty()); // each subject has its trend
+            for (int t = 0; t < names->topLevelItem(s)->childCount(); ++t)
+                topics.append(names->topLevelItem(s)->child(t)->text(0));
+        }
+        QVERIFY2(topics.contains("A1") && topics.contains("Mechanics › M1") && topics.contains("Electricity › E1"), qPrintable(topics.join(", ")));
+        const auto *timeAxis = static_cast<QDateTimeAxis *>(later->LearnerPages->Progress->Chart()->chart()->axes(Qt::Horizontal).first());
+        QCOMPARE(timeAxis->format(), QString("dd.MM HH:mm"));
     }
 
     void prevAndNextAtTheEnds()

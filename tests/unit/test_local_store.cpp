@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,38 @@ TEST(History, AttemptsMakeTheProgressByTopic)
 }
 
 // Every store that cannot be used as it is: what becomes of it, and the exam goes on regardless.
+// Topic names outlive the run that downloaded them; each subject has its trend; each attempt
+// keeps its maximum.
+TEST(History, TopicNamesTrendsAndMaxima)
+{
+    QTemporaryDir dir;
+    TLocalStore store(dir.filePath("learner.sqlite"));
+    THistory history(store);
+    ASSERT_TRUE(history.KeepTopicNames({{{1, 1, 0}, "Mechanics"}, {{1, 1, 4}, "Kinematics"}, {{1, 1, 5}, "Old name"}}));
+    ASSERT_TRUE(history.KeepTopicNames({{{1, 1, 5}, "Dynamics"}})); // the newest wins
+    auto exam = MakeFullExam();
+    QHash<qint64, QString> paths{{7, "DataBase/1/1/4/q"}};
+    for (qint64 id = 5000000000LL; id < 5000000004LL; ++id)
+        paths.insert(id, "DataBase/1/1/5/q");
+    for (const QString &answer : {QString("#####"), QString("ABCDE")}) {
+        exam->Predmets[0]->Parts[0]->UserAnswer = answer;
+        TAttempt attempt = MakeAttempt(*exam, paths, {}, QDateTime::currentDateTimeUtc());
+        EXPECT_GT(attempt.maxScore, 0);
+        ASSERT_TRUE(history.RecordAttempt(attempt));
+    }
+    const TProgress progress = history.Progress();
+    ASSERT_FALSE(progress.attempts.empty());
+    EXPECT_GT(progress.attempts.back().maxScore, 0);
+    QStringList names;
+    for (const TSubjectProgress &subject : progress.subjects) {
+        EXPECT_EQ(subject.recent.size(), 2u) << qPrintable(subject.subject);
+        for (const TTopicProgress &topic : subject.topics)
+            names.append(topic.subName + "/" + topic.name);
+    }
+    EXPECT_TRUE(names.contains("Mechanics/Kinematics")) << qPrintable(names.join(", "));
+    EXPECT_TRUE(names.contains("Mechanics/Dynamics")) << qPrintable(names.join(", "));
+}
+
 TEST(LocalStore, StoresThatCannotBeUsed)
 {
     struct TCase
@@ -230,8 +263,10 @@ int OpenStoreAsAClient(const QString &path, const QString &client, qint64 startA
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
         QThread::usleep(100);
     TLocalStore store(path);
-    if (store.Outcome() != TLocalStore::TOutcome::Created && store.Outcome() != TLocalStore::TOutcome::Opened)
+    if (store.Outcome() != TLocalStore::TOutcome::Created && store.Outcome() != TLocalStore::TOutcome::Opened) {
+        std::fprintf(stderr, "%s\n", qPrintable(store.Error()));
         return 3;
+    }
     for (int question = 0; question < FlagsPerClient; ++question)
         if (!store.SetFlagged(client, question, true))
             return 4;
