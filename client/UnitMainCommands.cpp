@@ -2,6 +2,7 @@
 // hand-over to the updater, and closing.
 
 #include "UnitMain.h"
+#include "UnitQtLanguage.h"
 
 #include "UnitActivityIndicator.h"
 #include "UnitAnswerControl.h"
@@ -47,6 +48,7 @@ TFormMain::TCard TFormMain::CurrentCard() const
 void TFormMain::ComboBoxExLanguageSelect(int index)
 {
     SetCurrentLanguageIndex(index);
+    UseQtLanguage(index);
     ::Translate(this);
     FormResize();
     // Stored at once, so that a crash does not lose it.

@@ -5,6 +5,8 @@
 #include "UnitInstance.h"
 #include "UnitMain.h"
 #include "UnitPlatform.h"
+#include "UnitQtLanguage.h"
+#include "UnitTranslate.h"
 #include "UnitUpdateKey.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tavelko"));
     QApplication::setApplicationVersion(QStringLiteral(TAVELKO_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("org.tavelko.Tavelko"));
+    UseQtLanguage(CurrentLanguageIndex());
 
     // One window: a client already running takes the exam path and comes forward.
     if (Platform::RequestOpen(line.examPath))

@@ -1,12 +1,15 @@
 #include "UnitCommandLine.h"
 
+#include "UnitQtLanguage.h"
 #include "UnitRegistry.h"
 #include "UnitTranslate.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -15,6 +18,14 @@ namespace {
 bool Parse(QCommandLineParser &parser, const QString &program, const QStringList &arguments, const QString &version,
            const QString &description, TCommandLine &outcome)
 {
+    // Qt's own words of the help ("Usage:", "Options:") need an application to translate them.
+    int argc = 1;
+    QByteArray name = program.toLocal8Bit();
+    char *argv[] = {name.data(), nullptr};
+    std::optional<QCoreApplication> translating;
+    if (!QCoreApplication::instance())
+        translating.emplace(argc, argv);
+    UseQtLanguage(CurrentLanguageIndex());
     parser.setApplicationDescription(description);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, Tr(148));
     const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")}, Tr(149));

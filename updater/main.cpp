@@ -1,6 +1,8 @@
 // The Tavelko updater: replaces the client with its newest published version.
 
 #include "UnitCommandLine.h"
+#include "UnitQtLanguage.h"
+#include "UnitTranslate.h"
 #include "UnitUpdaterMain.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavelkoUpdater"));
+    UseQtLanguage(CurrentLanguageIndex());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     Updater::TFormMain window;

@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QDate>
 #include <QXYSeries>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QDateTimeAxis>
 #include <QValueAxis>
@@ -776,6 +777,32 @@ private slots:
         QCOMPARE(TFileDialog::SuggestedName("Full mock exam"), "Full mock exam " + today);
         QCOMPARE(TFileDialog::SuggestedName(" Math: a/b?\t<c>|\"d\" "), "Math ab cd " + today);
         QCOMPARE(TFileDialog::SuggestedName("/"), today);
+    }
+
+    // Qt's own texts (here the file dialog's) follow the interface language, Azerbaijani included.
+    void qtTextsFollowTheLanguage()
+    {
+        auto window = NewWindow();
+        const auto lookIn = [] {
+            QFileDialog dialog(nullptr, QString(), QString(), TFileDialog::ExamFileFilter());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            QStringList labels;
+            for (const QLabel *label : dialog.findChildren<QLabel *>())
+                labels.append(label->text());
+            return labels;
+        };
+        QVERIFY(lookIn().contains("Look in:"));
+        const struct
+        {
+            int language;
+            const char *text;
+        } languages[] = {{langAzerbaijani, "Baxılan yer:"}, {langRussian, "Перейти к:"}, {langTurkish, "Arama konumu:"}};
+        for (const auto &l : languages) {
+            window->ComboBoxExLanguageSelect(l.language);
+            QVERIFY2(lookIn().contains(QString::fromUtf8(l.text)), qPrintable(lookIn().join(" | ")));
+        }
+        window->ComboBoxExLanguageSelect(langEnglish);
+        QVERIFY(lookIn().contains("Look in:"));
     }
 
     void damagedAndMissingFiles()

@@ -206,8 +206,25 @@ TEST(CommandLine, ClientAndUpdaterArguments)
     const TCommandLine extra = ParseUpdaterCommandLine({"exam.qmvx"}, "1.2.3");
     EXPECT_FALSE(extra.run);
     EXPECT_EQ(extra.exitCode, 2);
-    // In the interface language.
+    // In the interface language, Qt's own words too.
     SetCurrentLanguageIndex(langRussian);
     EXPECT_TRUE(ParseClientCommandLine({"--help"}, "1").output.contains(QString::fromUtf8("Показать версию и выйти.")));
+    const struct
+    {
+        qint32 language;
+        const char *usage, *unknown;
+    } languages[] = {
+        {langEnglish, "Usage: Tavelko [options] [file]", "Unknown option 'bogus'."},
+        {langAzerbaijani, "İstifadə: Tavelko [seçimlər] [file]", "Naməlum seçim 'bogus'."},
+        {langRussian, "Использование: Tavelko [параметры] [file]", "Неизвестный параметр «bogus»."},
+        {langTurkish, "Kullanım: Tavelko [seçenekler] [file]", "Bilinmeyen seçenek 'bogus'."},
+    };
+    for (const auto &l : languages) {
+        SetCurrentLanguageIndex(l.language);
+        EXPECT_TRUE(ParseClientCommandLine({"--help"}, "1").output.contains(QString::fromUtf8(l.usage))) << l.language;
+        EXPECT_TRUE(ParseClientCommandLine({"--bogus"}, "1").output.contains(QString::fromUtf8(l.unknown))) << l.language;
+        const QString options = QString::fromUtf8(l.usage).section(u' ', 2, 2);
+        EXPECT_TRUE(ParseUpdaterCommandLine({"--help"}, "1").output.contains(options)) << l.language;
+    }
     SetCurrentLanguageIndex(langEnglish);
 }
