@@ -62,7 +62,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     setWindowTitle(QStringLiteral("Tavelko"));
     setFont(PixelFont(13, QFont::DemiBold));
     resize(1280, 800);
-    setMinimumSize(960, 640);
+    setMinimumSize(800, 600);
     OnTerminate = [this] {
         fClosing = true;
         close();
@@ -396,8 +396,7 @@ void TFormMain::BuildExamPage(QWidget *page)
     VST_TreeExam->setFixedWidth(256);
     VST_TreeExam->setIconSize(QSize(20, 20));
     VST_TreeExam->setFont(PixelFont(16, QFont::DemiBold));
-    VST_TreeExam->setUniformRowHeights(true);
-    VST_TreeExam->setStyleSheet(QStringLiteral("QTreeView::item { height: 27px; }"));
+    VST_TreeExam->setWordWrap(true); // a long subject name takes two lines (the navigator sizes its row)
     VST_TreeExam->installEventFilter(this);
     connect(VST_TreeExam, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { ReportErrors(this, [&] { VST_TreeExamFocusChanged(item); }); });
@@ -611,6 +610,7 @@ void TFormMain::FormResize()
 void TFormMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    Navigator->FitToWindow(width());
     FormResize();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -63,6 +64,43 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     Translate();
 }
 
+int TExamNavigator::TreeWidth(int windowWidth)
+{
+    constexpr int Full = 256, Narrow = 168, Wide = 1280, Small = 1024;
+    if (windowWidth >= Wide)
+        return Full;
+    if (windowWidth <= Small)
+        return Narrow;
+    return Narrow + (Full - Narrow) * (windowWidth - Small) / (Wide - Small);
+}
+
+void TExamNavigator::FitToWindow(int windowWidth)
+{
+    const int width = TreeWidth(windowWidth);
+    if (fTree->width() == width && fFooter->width() == width)
+        return;
+    fTree->setFixedWidth(width);
+    fFooter->setFixedWidth(width);
+    WrapSubjectNames();
+}
+
+void TExamNavigator::WrapSubjectNames()
+{
+    // A subject's name that its column cannot hold takes a second line rather than being cut.
+    // Counted as if the scroll bar were there: whether it is depends on the rows, which depend on this.
+    const QFontMetrics metrics(fTree->font());
+    const int room = fTree->width() - 2 * fTree->frameWidth() - fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                     - fTree->indentation() - fTree->iconSize().width() - 16;
+    for (const TSubjectRange &subject : fSubjects) {
+        const int counts = metrics.horizontalAdvance(subject.item->text(colAnswered)) + 12
+                           + (subject.item->text(colFlagged).isEmpty()
+                                  ? 0
+                                  : metrics.horizontalAdvance(subject.item->text(colFlagged)) + fTree->iconSize().width() + 12);
+        const int lines = metrics.horizontalAdvance(subject.item->text(colName)) <= room - counts ? 1 : 2;
+        subject.item->setSizeHint(colName, QSize(-1, lines == 1 ? RowHeight : RowHeight + metrics.lineSpacing()));
+    }
+}
+
 void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
 {
     const QSignalBlocker quiet(fTree);
@@ -77,14 +115,16 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
     for (const auto &predmet : exam.Predmets) {
         auto *subject = new QTreeWidgetItem(fTree, {predmet->Name});
         subject->setIcon(colName, Artwork::Icon(Artwork::imgFolder));
+        subject->setSizeHint(colName, QSize(-1, RowHeight));
         const int count = predmet->QuestionsCount();
         for (int i = 0; i < count; ++i)
-            new QTreeWidgetItem(subject, {QString::number(first + i + 1)});
+            (new QTreeWidgetItem(subject, {QString::number(first + i + 1)}))->setSizeHint(colName, QSize(-1, RowHeight));
         fSubjects.push_back({subject, first, count});
         first += count;
     }
     fTree->expandAll();
     Translate();
+    WrapSubjectNames();
 }
 
 void TExamNavigator::Clear()

@@ -33,6 +33,11 @@ public:
     QToolButton *FlagButton() const { return fFlagButton; }
     QWidget *Footer() const { return fFooter; }
 
+    // The tree's width for a window this wide: the full 256 pixels from 1280 on, narrower below,
+    // down to 168 at 1024 and less, so that the question picture keeps its room on small screens.
+    static int TreeWidth(int windowWidth);
+    void FitToWindow(int windowWidth);
+
     // Builds the tree of the exam with its flags; an exam of nothing empties it.
     void Fill(const TExamModel &exam, const QSet<int> &flags);
     void Clear();
@@ -51,11 +56,14 @@ public:
     bool HandleKey(const QKeyEvent &event);
 
     void Translate();
+    // The height of a row of the tree.
+    static constexpr int RowHeight = 27;
 
     // A flag was set or taken away, to be kept.
     std::function<void(int index, bool flagged)> OnFlagChanged;
 
 private:
+    void WrapSubjectNames();
     struct TSubjectRange
     {
         QTreeWidgetItem *item;

@@ -3,6 +3,7 @@
 #include "UnitTranslate.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -108,4 +109,8 @@ void UseQtLanguage(qint32 languageIndex)
     }
     if (translator && QCoreApplication::installTranslator(translator.get()))
         installed = std::move(translator);
+    // Delivered now, to the widgets there are now: a window made later (a message box that puts
+    // its own words on its buttons) must not be retranslated by it on its way.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
