@@ -10,6 +10,7 @@
 #include "UnitExamModel.h"
 #include "UnitInstance.h"
 #include "UnitMessageBox.h"
+#include "UnitTextFit.h"
 #include "UnitPaintBox.h"
 #include "UnitRegistry.h"
 #include "UnitReopenManager.h"
@@ -574,6 +575,7 @@ void TFormMain::Translate()
     ButtonStart->setText(Tr(18));
     ButtonAbort->setText(Tr(28));
     ButtonReExam->setText(Tr(43));
+    FitButtonText(*ButtonReExam); // its width is the page's; its text is the language's
     for (QLabel *label : {LabelStartTitile, LabelSelectLangugae, LabelAutoIdentifier})
         label->adjustSize();
 }
@@ -610,7 +612,6 @@ void TFormMain::FormResize()
 void TFormMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    Navigator->FitToWindow(width());
     FormResize();
 }
 

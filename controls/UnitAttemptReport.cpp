@@ -77,7 +77,7 @@ QByteArray AttemptPdf(const TAttempt &attempt)
     html += QStringLiteral("<p><b>%1</b></p>").arg(Escaped(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})));
 
     // The subjects, each followed by its parts.
-    html += QStringLiteral("<h2>%1</h2><table>").arg(Escaped(Tr(139)));
+    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(139)));
     html += Row({Tr(139), Tr(140), Tr(141), Tr(142), Tr(143)}, true);
     for (const TAttemptScore &score : attempt.scores) {
         if (score.subjectIndex < 0)
@@ -104,7 +104,7 @@ QByteArray AttemptPdf(const TAttempt &attempt)
         count.right += question.outcome == TAnswerOutcome::Right;
         count.wrong += question.outcome == TAnswerOutcome::Wrong;
     }
-    html += QStringLiteral("<h2>%1</h2><table>").arg(Escaped(Tr(144)));
+    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(144)));
     html += Row({Tr(144), Tr(145), Tr(141), Tr(142), Tr(129)}, true);
     for (const auto &[key, count] : topics)
         html += Row({count.name, QString::number(count.asked), QString::number(count.right), QString::number(count.wrong),
@@ -112,7 +112,7 @@ QByteArray AttemptPdf(const TAttempt &attempt)
     html += QStringLiteral("</table>");
 
     // Every question.
-    html += QStringLiteral("<h2>%1</h2><table>").arg(Escaped(Tr(145)));
+    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(145)));
     const QStringList header = Tr(136).split(u';');
     html += Row(header.mid(0, 6), true);
     for (const TAttemptQuestion &question : attempt.questions) {

@@ -34,6 +34,7 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     fTree->setColumnCount(ColumnCount);
     QHeaderView *header = fTree->header();
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(4); // an empty flag column takes no room from the names
     header->setSectionResizeMode(colName, QHeaderView::Stretch);
     header->setSectionResizeMode(colAnswered, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(colFlagged, QHeaderView::ResizeToContents);
@@ -64,26 +65,6 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     Translate();
 }
 
-int TExamNavigator::TreeWidth(int windowWidth)
-{
-    constexpr int Full = 256, Narrow = 168, Wide = 1280, Small = 1024;
-    if (windowWidth >= Wide)
-        return Full;
-    if (windowWidth <= Small)
-        return Narrow;
-    return Narrow + (Full - Narrow) * (windowWidth - Small) / (Wide - Small);
-}
-
-void TExamNavigator::FitToWindow(int windowWidth)
-{
-    const int width = TreeWidth(windowWidth);
-    if (fTree->width() == width && fFooter->width() == width)
-        return;
-    fTree->setFixedWidth(width);
-    fFooter->setFixedWidth(width);
-    WrapSubjectNames();
-}
-
 void TExamNavigator::WrapSubjectNames()
 {
     // A subject's name that its column cannot hold takes a second line rather than being cut.
@@ -97,7 +78,7 @@ void TExamNavigator::WrapSubjectNames()
                                   ? 0
                                   : metrics.horizontalAdvance(subject.item->text(colFlagged)) + fTree->iconSize().width() + 12);
         const int lines = metrics.horizontalAdvance(subject.item->text(colName)) <= room - counts ? 1 : 2;
-        subject.item->setSizeHint(colName, QSize(-1, lines == 1 ? RowHeight : RowHeight + metrics.lineSpacing()));
+        subject.item->setSizeHint(colName, QSize(1, lines == 1 ? RowHeight : RowHeight + metrics.lineSpacing()));
     }
 }
 
@@ -115,10 +96,10 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
     for (const auto &predmet : exam.Predmets) {
         auto *subject = new QTreeWidgetItem(fTree, {predmet->Name});
         subject->setIcon(colName, Artwork::Icon(Artwork::imgFolder));
-        subject->setSizeHint(colName, QSize(-1, RowHeight));
+        subject->setSizeHint(colName, QSize(1, RowHeight));
         const int count = predmet->QuestionsCount();
         for (int i = 0; i < count; ++i)
-            (new QTreeWidgetItem(subject, {QString::number(first + i + 1)}))->setSizeHint(colName, QSize(-1, RowHeight));
+            (new QTreeWidgetItem(subject, {QString::number(first + i + 1)}))->setSizeHint(colName, QSize(1, RowHeight));
         fSubjects.push_back({subject, first, count});
         first += count;
     }

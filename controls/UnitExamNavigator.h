@@ -33,11 +33,6 @@ public:
     QToolButton *FlagButton() const { return fFlagButton; }
     QWidget *Footer() const { return fFooter; }
 
-    // The tree's width for a window this wide: the full 256 pixels from 1280 on, narrower below,
-    // down to 168 at 1024 and less, so that the question picture keeps its room on small screens.
-    static int TreeWidth(int windowWidth);
-    void FitToWindow(int windowWidth);
-
     // Builds the tree of the exam with its flags; an exam of nothing empties it.
     void Fill(const TExamModel &exam, const QSet<int> &flags);
     void Clear();

@@ -164,8 +164,8 @@ void TProgressPage::Plot()
     qint64 span = 0;
     if (!fProgress.attempts.empty()) {
         const QDateTime first = fProgress.attempts.front().finishedAt, last = fProgress.attempts.back().finishedAt;
-        // A margin of a twentieth of the span, half an hour at least, so that no point sits on the frame.
-        const qint64 margin = std::max<qint64>(first.secsTo(last) / 20, 1800);
+        // A margin of a tenth of the span, a minute at least, so that no point sits on the frame.
+        const qint64 margin = std::max<qint64>(first.secsTo(last) / 10, 60);
         time->setRange(first.addSecs(-margin).toLocalTime(), last.addSecs(margin).toLocalTime());
         span = first.secsTo(last) + 2 * margin;
     }

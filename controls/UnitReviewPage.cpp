@@ -34,6 +34,10 @@ TReviewPage::TReviewPage(QWidget *parent)
 
     auto *body = new QHBoxLayout;
     fList->setFixedWidth(260);
+    // The question and its subject, its outcome below: whole in every language, a long subject
+    // name wrapping rather than cut.
+    fList->setWordWrap(true);
+    fList->setTextElideMode(Qt::ElideNone);
     body->addWidget(fList);
     auto *question = new QVBoxLayout;
     question->addWidget(fPicture, 1);
@@ -104,7 +108,7 @@ void TReviewPage::Fill()
         if (!Passes(question, fFilter))
             continue;
         auto *item = new QListWidgetItem(
-            QStringLiteral("%1  %2 · %3").arg(TrFormat(100, {question.number}), question.subject, OutcomeWord(question.outcome)),
+            QStringLiteral("%1 · %2\n%3").arg(TrFormat(100, {question.number}), question.subject, OutcomeWord(question.outcome)),
             fList);
         item->setData(Qt::UserRole, question.number);
         item->setForeground(question.outcome == TAnswerOutcome::Right   ? QColor(0, 0, 255)

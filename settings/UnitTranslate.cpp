@@ -114,7 +114,7 @@ constexpr TRow Table[] = {
     {41, {u"There are no exams to save!", u"Yadda saxlamaq üçün heç bir imtahan yoxdur!",
           u"Нет ни одного экзамена для сохранения!", u"Kaydedilecek hiçbir sınav yok!"}},
     {42, {u"Clear", u"Təmizləmək", u"Очистить", u"Temizlemek"}},
-    {43, {u"Retake the same exam", u"Eyni imatahanı yenidən vermək", u"Пересдать тот же экзамен",
+    {43, {u"Retake the same exam", u"Eyni imtahanı yenidən vermək", u"Пересдать тот же экзамен",
           u"Aynı sınavı tekrar almak"}},
     {44, {u"Exam: %s; Duration: %s; Remaining time: %s", u"İmtahan: %s; Müddəti: %s; Qalan vaxt: %s",
           u"Экзамен: %s; Длительность: %s; Оставшееся время: %s", u"Sınav: %s; Süre: %s; Kalan zaman: %s"}},

@@ -33,6 +33,7 @@
 #include <QDate>
 #include <QXYSeries>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QDateTimeAxis>
 #include <QValueAxis>
@@ -1090,6 +1091,112 @@ private slots:
         Snapshot(window.get(), "result-" + name);
         window->ComboBoxExLanguage->setCurrentIndex(langEnglish);
         emit window->ComboBoxExLanguage->activated(langEnglish);
+    }
+
+    // The pages that show names the learner did not choose (the demo's long subject names) in
+    // every language and at small and large sizes: the question tree, the review list, the
+    // progress table and the exported PDF keep every word whole.
+    void learnerPagesKeepEveryWordWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QSize>("size");
+        for (int language = 0; language < LanguageCount; ++language)
+            for (const QSize size : {QSize(800, 600), QSize(1024, 700), QSize(1600, 1000)})
+                QTest::addRow("%s %dx%d", qPrintable(LanguageName(language)), size.width(), size.height()) << language << size;
+    }
+
+    void learnerPagesKeepEveryWordWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(QSize, size);
+        const char *codes[] = {"en", "az", "ru", "tr"};
+        const QString name = QStringLiteral("%1-%2x%3").arg(codes[language]).arg(size.width()).arg(size.height());
+        // Whether text, wrapped at blanks into the width, keeps every word whole within the height.
+        const auto whole = [](const QFontMetrics &metrics, const QString &text, int width, int height) {
+            int lines = 0;
+            for (const QString &paragraph : text.split(u'\n')) {
+                int used = width + 1;
+                for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+                    const int advance = metrics.horizontalAdvance(word);
+                    if (advance > width)
+                        return false; // a word that no line holds is cut
+                    const int blank = used == 0 ? 0 : metrics.horizontalAdvance(u' ');
+                    if (used + blank + advance > width) {
+                        ++lines;
+                        used = advance;
+                    } else {
+                        used += blank + advance;
+                    }
+                }
+            }
+            return lines * metrics.lineSpacing() <= height;
+        };
+        auto window = NewWindow();
+        window->ComboBoxExLanguageSelect(language);
+        window->resize(size);
+        StartExam(*window);
+        window->ExamModel->Predmets[0]->Name = "Units of measurement"; // the demo's longest
+        window->ExamModel->Predmets[1]->Name = "Mathematics";
+        window->FillExamTree();
+        QTest::qWait(20);
+        Snapshot(window.get(), "exam-" + name);
+        QTreeWidget *tree = window->VST_TreeExam;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *subject = tree->topLevelItem(i);
+            const QRect row = tree->visualItemRect(subject);
+            const int room = tree->header()->sectionSize(0) - tree->indentation() - tree->iconSize().width() - 8;
+            QVERIFY2(whole(tree->fontMetrics(), subject->text(0), room, row.height()), qPrintable(subject->text(0)));
+        }
+
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        TLearnerPages &pages = *window->LearnerPages;
+        pages.ButtonReview->click();
+        QTest::qWait(20);
+        Snapshot(window.get(), "review-" + name);
+        QListWidget *list = pages.Review->List();
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect row = list->visualItemRect(list->item(i));
+            QVERIFY2(whole(list->fontMetrics(), list->item(i)->text(), list->viewport()->width() - 8, row.height()),
+                     qPrintable(list->item(i)->text()));
+        }
+
+        pages.Progress->OnBack = {};
+        pages.ShowProgress();
+        QTest::qWait(20);
+        Snapshot(window.get(), "progress-" + name);
+        QTreeWidget *table = pages.Progress->Table();
+        for (int s = 0; s < table->topLevelItemCount(); ++s) {
+            QTreeWidgetItem *subject = table->topLevelItem(s);
+            QList<QTreeWidgetItem *> rows{subject};
+            for (int t = 0; t < subject->childCount(); ++t)
+                rows.append(subject->child(t));
+            for (QTreeWidgetItem *item : rows) {
+                const int depth = item == subject ? 1 : 2;
+                QFont font = table->font();
+                font.setBold(item->font(0).bold());
+                const int room = table->header()->sectionSize(0) - depth * table->indentation() - 8;
+                QVERIFY2(QFontMetrics(font).horizontalAdvance(item->text(0)) <= room, qPrintable(item->text(0)));
+                for (int column = 1; column < table->columnCount(); ++column)
+                    QVERIFY2(table->fontMetrics().horizontalAdvance(item->text(column)) <= table->header()->sectionSize(column),
+                             qPrintable(item->text(column)));
+            }
+        }
+
+        if (size.width() == 1600) { // the PDF's pages do not depend on the window
+            window->ShowCard(TFormMain::CardResult);
+            TFileDialog::SetNextFileName(FilePath("words-" + name + ".pdf"));
+            pages.ButtonPdf->click();
+            QProcess text;
+            text.start("pdftotext", {"-layout", FilePath("words-" + name + ".pdf"), "-"});
+            QVERIFY(text.waitForFinished(30000));
+            const QString words = QString::fromUtf8(text.readAllStandardOutput());
+            for (const char *subject : {"Units of measurement", "Mathematics"})
+                QVERIFY2(QRegularExpression(QStringLiteral("\\b%1\\b").arg(subject).replace(u' ', QStringLiteral("\\s+"))).match(words).hasMatch(),
+                         subject);
+            QVERIFY2(!QRegularExpression("Mathemati\\s*\\n|Mathematic\\s*\\n").match(words).hasMatch(), "a name broken mid-word");
+        }
+        window->ComboBoxExLanguageSelect(langEnglish);
     }
 
     // The buttons of a real message box speak the interface language, and with questions left
