@@ -12,6 +12,7 @@
 #include "UnitPaintBox.h"
 #include "UnitResultControl.h"
 #include "UnitExamKeys.h"
+#include "UnitTextFit.h"
 #include "UnitExamNavigator.h"
 #include "UnitExamRecovery.h"
 #include "UnitLearnerData.h"
@@ -78,6 +79,7 @@ void TFormMain::SetSelectedQuestionIndex(int index)
     fSelectedQuestionIndex = index;
     ExamModel->LastFocusedIndex = index;
     LabelQuestionInfo->setText(TrFormat(23, {ExamModel->GetPredmetNameForQuestionIndex(index), index + 1}));
+    FitLabelText(*LabelQuestionInfo);
     QuestionPicture->Show(index < ExamModel->images.size() ? ExamModel->images[index] : QByteArray());
     ExamChanged();
 }

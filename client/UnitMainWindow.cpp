@@ -371,6 +371,8 @@ void TFormMain::BuildExamPage(QWidget *page)
     tool->setContentsMargins(12, 2, 23, 2);
     LabelQuestionInfo = new QLabel(PanelExamTool);
     LabelQuestionInfo->setFont(PixelFont(27, QFont::Normal, Tahoma));
+    // Its width is what the top bar leaves; its font gives way on a small screen.
+    LabelQuestionInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ButtonFinish = new QPushButton(PanelExamTool);
     ButtonFinish->setFixedSize(42, 42);
     ButtonFinish->setIcon(Artwork::Icon(Artwork::imgFinish));
@@ -383,6 +385,7 @@ void TFormMain::BuildExamPage(QWidget *page)
         if (ExamModel)
             Learner->SetFlagged(index, flagged);
     };
+    tool->addWidget(Navigator->CompactButton());
     tool->addWidget(LabelQuestionInfo, 1);
     tool->addWidget(ButtonFinish);
     tool->addSpacing(76 - 42);
@@ -599,6 +602,7 @@ void TFormMain::FormResize()
     ButtonStart->move((build->width() - ButtonStart->width()) / 2, (build->height() - ButtonStart->height()) / 2);
 
     DB_Structure->setFixedWidth(CardPanel->widget(CardParams)->width() / 2);
+    FitLabelText(*LabelQuestionInfo);
     if (ResultControl) // its texts may have changed language
         PaintBoxResult->resize(ScrollBoxResult->viewport()->width(), ResultControl->Height());
 

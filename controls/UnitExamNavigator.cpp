@@ -47,6 +47,15 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     fFlagButton->setAutoRaise(false); // framed like Finish, and pressed in while the question is flagged
     fFlagButton->setFixedSize(42, 42);
     fFlagButton->setFocusPolicy(Qt::NoFocus); // the keys stay with the tree
+    fCompactButton = new QToolButton(parent);
+    fCompactButton->setCheckable(true);
+    fCompactButton->setAutoRaise(true);
+    fCompactButton->setFixedSize(30, 42);
+    fCompactButton->setFocusPolicy(Qt::NoFocus); // the keys stay with the tree
+    QFont arrows = fCompactButton->font();
+    arrows.setPixelSize(22);
+    fCompactButton->setFont(arrows);
+    connect(fCompactButton, &QToolButton::clicked, this, [this](bool checked) { SetCompact(checked); });
     fNextUnanswered = CommandButton(fFooter, Artwork::imgNextUnanswered);
     fNextFlagged = CommandButton(fFooter, Artwork::imgNextFlagged);
     auto *layout = new QHBoxLayout(fFooter);
@@ -73,6 +82,10 @@ void TExamNavigator::WrapSubjectNames()
     const int room = fTree->width() - 2 * fTree->frameWidth() - fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                      - fTree->indentation() - fTree->iconSize().width() - 16;
     for (const TSubjectRange &subject : fSubjects) {
+        if (fCompact) {
+            subject.item->setSizeHint(colName, QSize(1, RowHeight));
+            continue;
+        }
         const int counts = metrics.horizontalAdvance(subject.item->text(colAnswered)) + 12
                            + (subject.item->text(colFlagged).isEmpty()
                                   ? 0
@@ -94,13 +107,13 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
             fFlags.insert(index);
     int first = 0;
     for (const auto &predmet : exam.Predmets) {
-        auto *subject = new QTreeWidgetItem(fTree, {predmet->Name});
+        auto *subject = new QTreeWidgetItem(fTree, {fCompact ? QString() : predmet->Name});
         subject->setIcon(colName, Artwork::Icon(Artwork::imgFolder));
         subject->setSizeHint(colName, QSize(1, RowHeight));
         const int count = predmet->QuestionsCount();
         for (int i = 0; i < count; ++i)
             (new QTreeWidgetItem(subject, {QString::number(first + i + 1)}))->setSizeHint(colName, QSize(1, RowHeight));
-        fSubjects.push_back({subject, first, count});
+        fSubjects.push_back({subject, first, count, predmet->Name});
         first += count;
     }
     fTree->expandAll();
@@ -187,7 +200,7 @@ void TExamNavigator::DecorateSubject(const TSubjectRange &subject)
     item->setText(colAnswered, QStringLiteral("%1/%2").arg(counts.Answered).arg(subject.count));
     item->setText(colFlagged, counts.Flagged > 0 ? QString::number(counts.Flagged) : QString());
     item->setIcon(colFlagged, counts.Flagged > 0 ? fFlagIcon : QIcon());
-    const QString description = TrFormat(99, {item->text(colName), counts.Answered, counts.Unanswered, counts.Flagged});
+    const QString description = TrFormat(99, {subject.name, counts.Answered, counts.Unanswered, counts.Flagged});
     for (int column = 0; column < ColumnCount; ++column) {
         item->setToolTip(column, description);
         item->setData(column, Qt::AccessibleTextRole, description);
@@ -261,8 +274,30 @@ bool TExamNavigator::HandleKey(const QKeyEvent &event)
     return true;
 }
 
+void TExamNavigator::SetCompact(bool compact)
+{
+    fCompact = compact;
+    const int width = compact ? CompactTreeWidth : TreeWidth;
+    fTree->setFixedWidth(width);
+    fFooter->setFixedWidth(width);
+    fTotals->setVisible(!compact);
+    fTree->header()->setSectionHidden(colAnswered, compact);
+    fTree->header()->setSectionHidden(colFlagged, compact);
+    for (const TSubjectRange &subject : fSubjects)
+        subject.item->setText(colName, compact ? QString() : subject.name);
+    const QSignalBlocker quiet(fCompactButton);
+    fCompactButton->setChecked(compact);
+    fCompactButton->setText(compact ? QStringLiteral("»") : QStringLiteral("«"));
+    WrapSubjectNames();
+    if (QTreeWidgetItem *current = fTree->currentItem())
+        fTree->scrollToItem(current);
+}
+
 void TExamNavigator::Translate()
 {
+    fCompactButton->setText(fCompact ? QStringLiteral("»") : QStringLiteral("«"));
+    fCompactButton->setToolTip(Tr(160));
+    fCompactButton->setAccessibleName(Tr(160));
     for (QToolButton *button : {fFlagButton, fNextUnanswered, fNextFlagged}) {
         const QString text = Tr(button == fFlagButton ? 95 : button == fNextUnanswered ? 96 : 97);
         button->setToolTip(text);

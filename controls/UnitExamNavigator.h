@@ -31,6 +31,14 @@ public:
     TExamNavigator(QTreeWidget *tree, QWidget *parent);
 
     QToolButton *FlagButton() const { return fFlagButton; }
+    // Narrows the tree to the questions' numbers and states (the subjects by their icon, their
+    // names in the tooltip), so that a small screen gives the question picture the room; the
+    // tree keeps the keyboard. The button (at the left of the exam page's top bar) switches it.
+    QToolButton *CompactButton() const { return fCompactButton; }
+    bool Compact() const { return fCompact; }
+    void SetCompact(bool compact);
+    static constexpr int TreeWidth = 256;
+    static constexpr int CompactTreeWidth = 108;
     QWidget *Footer() const { return fFooter; }
 
     // Builds the tree of the exam with its flags; an exam of nothing empties it.
@@ -64,6 +72,7 @@ private:
         QTreeWidgetItem *item;
         int first;
         int count;
+        QString name;
     };
 
     void DecorateQuestion(int index);
@@ -77,7 +86,8 @@ private:
     QTreeWidget *fTree;
     QWidget *fFooter;
     QLabel *fTotals;
-    QToolButton *fFlagButton, *fNextUnanswered, *fNextFlagged;
+    QToolButton *fFlagButton, *fNextUnanswered, *fNextFlagged, *fCompactButton;
+    bool fCompact = false;
     std::vector<TSubjectRange> fSubjects;
     std::vector<bool> fAnswered;
     QSet<int> fFlags;

@@ -1,23 +1,32 @@
 #include "UnitTextFit.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
+
+void FitText(QWidget &widget, const QString &text, int room)
+{
+    // The size it was made with, remembered the first time, so that a shorter text gets it back.
+    if (!widget.property("baseFontPixels").isValid())
+        widget.setProperty("baseFontPixels", QFontInfo(widget.font()).pixelSize());
+    const int base = widget.property("baseFontPixels").toInt();
+    QFont font = widget.font();
+    for (int pixels = base; pixels >= 9; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room || pixels == 9)
+            break;
+    }
+    if (font != widget.font())
+        widget.setFont(font);
+}
 
 void FitButtonText(QPushButton &button, int margin)
 {
-    // The size it was made with, remembered the first time, so that a shorter text gets it back.
-    if (!button.property("baseFontPixels").isValid()) {
-        const QFontInfo info(button.font());
-        button.setProperty("baseFontPixels", info.pixelSize());
-    }
-    const int base = button.property("baseFontPixels").toInt();
     const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 6;
-    const int room = button.width() - icon - 2 * margin;
-    QFont font = button.font();
-    for (int pixels = base; pixels >= 9; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(button.text()) <= room || pixels == 9)
-            break;
-    }
-    button.setFont(font);
+    FitText(button, button.text(), button.width() - icon - 2 * margin);
+}
+
+void FitLabelText(QLabel &label)
+{
+    FitText(label, label.text(), label.contentsRect().width());
 }

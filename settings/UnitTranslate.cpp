@@ -297,6 +297,8 @@ constexpr TRow Table[] = {
            u"Ваши данные занятий \"%s\" не удаётся сохранить (%s). Отметки и история в этом запуске не сохраняются; экзамен продолжается.",
            u"Alıştırma verileriniz \"%s\" kaydedilemiyor (%s). Bu çalıştırmada işaretler ve geçmiş tutulmuyor; sınav sürüyor."}},
     {159, {u"Exported to \"%s\".", u"\"%s\" faylına ixrac edildi.", u"Экспортировано в \"%s\".", u"\"%s\" dosyasına aktarıldı."}},
+    {160, {u"Narrow or widen the question tree", u"Sual ağacını daraldın və ya genişləndirin", u"Сузить или расширить дерево вопросов",
+           u"Soru ağacını daraltın veya genişletin"}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

@@ -332,6 +332,37 @@ private slots:
         Snapshot(window->AnswerTool, "answer-sheet-active-group");
     }
 
+    // On a small screen the tree narrows to its numbers and states, and the picture takes the room.
+    void aCompactTreeGivesThePictureItsRoom()
+    {
+        auto window = NewWindow();
+        window->resize(800, 600);
+        StartExam(*window);
+        QTest::qWait(20);
+        const qreal before = window->QuestionPicture->Target().width();
+        const int boxBefore = window->PaintBoxQuestion->width();
+        window->Navigator->CompactButton()->click();
+        QTest::qWait(20);
+        QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::CompactTreeWidth);
+        QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - TExamNavigator::CompactTreeWidth);
+        QVERIFY(window->QuestionPicture->Target().width() > before);
+        QTreeWidgetItem *subject = window->VST_TreeExam->topLevelItem(0);
+        QVERIFY(subject->text(0).isEmpty());
+        QVERIFY(subject->toolTip(0).contains("Algebra")); // the name where the pointer asks for it
+        window->VST_TreeExam->setCurrentItem(window->QuestionNode(0));
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_B); // the keys still answer
+        QCOMPARE(window->ExamModel->GetQuestion(0).UserAnswer, QString("B"));
+        Snapshot(window.get(), "exam-compact-800x600");
+        window->Navigator->CompactButton()->click();
+        QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::TreeWidth);
+        QCOMPARE(subject->text(0), QString("Algebra"));
+        StartExam(*window); // a new exam keeps the learner's choice
+        window->Navigator->SetCompact(true);
+        StartExam(*window);
+        QVERIFY(window->VST_TreeExam->topLevelItem(0)->text(0).isEmpty());
+        window->Navigator->SetCompact(false);
+    }
+
     // Flags for review (the key F, in any layout, and the button), the three states and the counts
     // in the tree, the commands to the next unanswered and the next flagged question, and the
     // flags of a reopened exam; a retake starts without them.
@@ -1140,6 +1171,8 @@ private slots:
         window->FillExamTree();
         QTest::qWait(20);
         Snapshot(window.get(), "exam-" + name);
+        QLabel *info = window->LabelQuestionInfo;
+        QVERIFY2(info->fontMetrics().horizontalAdvance(info->text()) <= info->contentsRect().width(), qPrintable(info->text()));
         QTreeWidget *tree = window->VST_TreeExam;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *subject = tree->topLevelItem(i);
