@@ -1107,6 +1107,11 @@ private slots:
         window->ButtonFinishClick();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
         QVERIFY2(whole(window->LabelResultInfo), qPrintable(window->LabelResultInfo->text()));
+        // The retake button keeps its width and its text keeps clear of its edges.
+        QPushButton *retake = window->ButtonReExam;
+        QCOMPARE(retake->width(), 249);
+        QVERIFY2(retake->fontMetrics().horizontalAdvance(retake->text()) + retake->iconSize().width() + 6 + 2 * 12 <= retake->width(),
+                 qPrintable(retake->text()));
         // The list's own heading and titles, drawn at their size or smaller, never past the width.
         const TResultControl::TLayout &layout = window->ResultControl->Layout();
         const qreal room = window->ResultControl->Width() - 2 * 30;
