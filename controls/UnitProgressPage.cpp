@@ -3,17 +3,13 @@
 #include "UnitAttemptReport.h"
 #include "UnitTranslate.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QDateTimeAxis>
+#include "UnitScoreChart.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,7 +52,7 @@ void SetFigures(QTreeWidgetItem *item, int asked, int answered, double share)
 
 TProgressPage::TProgressPage(QWidget *parent)
     : QWidget(parent), fTitle(new QLabel(this)), fEmpty(new QLabel(this)), fTable(new QTreeWidget(this)),
-      fChart(new QChartView(this)), fBack(new QPushButton(this))
+      fChart(new TScoreChart(this)), fBack(new QPushButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -76,8 +72,6 @@ TProgressPage::TProgressPage(QWidget *parent)
         fTable->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     fTable->header()->setStretchLastSection(false);
     layout->addWidget(fTable, 3);
-    fChart->setRenderHint(QPainter::Antialiasing);
-    fChart->setMinimumHeight(220);
     layout->addWidget(fChart, 2);
     connect(fBack, &QPushButton::clicked, this, [this] {
         if (OnBack)
@@ -136,51 +130,9 @@ void TProgressPage::Fill()
 
 void TProgressPage::Plot()
 {
-    auto *chart = new QChart;
-    chart->setTitle(Tr(132));
-    chart->legend()->hide();
-    auto *line = new QLineSeries(chart);
-    auto *points = new QScatterSeries(chart);
-    points->setMarkerSize(7);
-    // The score from 0 (or the lowest a negative marking reached) to the exam's maximum.
-    double low = 0, high = 1;
-    bool sameDay = false; // two attempts on one day: the axis tells their hours apart
-    QDate previous;
-    for (const TAttemptPoint &attempt : fProgress.attempts) {
-        const qreal x = qreal(attempt.finishedAt.toMSecsSinceEpoch());
-        line->append(x, attempt.score);
-        points->append(x, attempt.score);
-        low = std::min(low, attempt.score);
-        high = std::max({high, attempt.score, attempt.maxScore});
-        const QDate day = attempt.finishedAt.toLocalTime().date();
-        sameDay = sameDay || day == previous;
-        previous = day;
-    }
-    chart->addSeries(line);
-    chart->addSeries(points);
-    auto *time = new QDateTimeAxis(chart);
-    time->setLabelsAngle(-30);
-    time->setTickCount(std::clamp(int(fProgress.attempts.size()), 2, 6));
-    qint64 span = 0;
-    if (!fProgress.attempts.empty()) {
-        const QDateTime first = fProgress.attempts.front().finishedAt, last = fProgress.attempts.back().finishedAt;
-        // A margin of a tenth of the span, a minute at least, so that no point sits on the frame.
-        const qint64 margin = std::max<qint64>(first.secsTo(last) / 10, 60);
-        time->setRange(first.addSecs(-margin).toLocalTime(), last.addSecs(margin).toLocalTime());
-        span = first.secsTo(last) + 2 * margin;
-    }
-    // Labels that tell the ticks apart: hours within a few days or on a day of several attempts.
-    time->setFormat(sameDay || span < 3 * 86400 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("dd.MM.yyyy"));
-    auto *score = new QValueAxis(chart);
-    score->setRange(low, high);
-    score->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(score, Qt::AlignLeft);
-    for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(line), static_cast<QAbstractSeries *>(points)}) {
-        series->attachAxis(time);
-        series->attachAxis(score);
-    }
-    QChart *old = fChart->chart();
-    fChart->setChart(chart); // the view owns the new chart; the old one is ours to delete
-    delete old;
+    fChart->SetTitle(Tr(132));
+    std::vector<TScoreChart::TPoint> points;
+    for (const TAttemptPoint &attempt : fProgress.attempts)
+        points.push_back({attempt.finishedAt, attempt.score, attempt.maxScore});
+    fChart->SetPoints(std::move(points));
 }

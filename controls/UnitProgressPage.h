@@ -6,10 +6,10 @@
 
 #include <functional>
 
-class QChartView;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class TScoreChart;
 
 // The learner's progress across exams: per subject and per topic how many questions were
 // answered, the share right and its trend over the last attempts, the weakest first; and the
@@ -25,7 +25,7 @@ public:
     std::function<void()> OnBack;
 
     QTreeWidget *Table() const { return fTable; }
-    QChartView *Chart() const { return fChart; }
+    TScoreChart *Chart() const { return fChart; }
 
 private:
     void Fill();
@@ -34,6 +34,6 @@ private:
     TProgress fProgress;
     QLabel *fTitle, *fEmpty;
     QTreeWidget *fTable;
-    QChartView *fChart;
+    TScoreChart *fChart;
     QPushButton *fBack;
 };

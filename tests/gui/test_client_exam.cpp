@@ -25,18 +25,15 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QChartView>
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QDate>
-#include <QXYSeries>
 #include <QFileDialog>
+#include "UnitScoreChart.h"
 #include <QHeaderView>
 #include <QRegularExpression>
-#include <QDateTimeAxis>
-#include <QValueAxis>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -670,13 +667,13 @@ private slots:
         QCOMPARE(table->topLevelItemCount(), 2);
         QVERIFY(table->topLevelItem(0)->childCount() > 0);
         QVERIFY(!table->topLevelItem(0)->child(0)->text(0).isEmpty());
-        const auto series = pages.Progress->Chart()->chart()->series();
-        QCOMPARE(series.size(), 2);
-        QCOMPARE(static_cast<QXYSeries *>(series.first())->count(), before + 1);
+        const TScoreChart &chart = *pages.Progress->Chart();
+        QCOMPARE(chart.PointCount(), before + 1);
         // The score from 0 to the exam's maximum; attempts of one day told apart by their hour.
-        const auto *scoreAxis = static_cast<QValueAxis *>(pages.Progress->Chart()->chart()->axes(Qt::Vertical).first());
-        QCOMPARE(scoreAxis->min(), 0.0);
-        QCOMPARE(scoreAxis->max(), window->Learner->Attempt(*window->ExamModel).maxScore);
+        QCOMPARE(chart.ScoreMin(), 0.0);
+        QCOMPARE(chart.ScoreMax(), window->Learner->Attempt(*window->ExamModel).maxScore);
+        for (int i = 0; i < chart.PointCount(); ++i) // every attempt inside the frame
+            QVERIFY(QRectF(chart.rect()).contains(chart.PointAt(i)));
         QVERIFY(window->Learner->Attempt(*window->ExamModel).maxScore > 0);
         Snapshot(window.get(), "progress-en");
         pages.Progress->OnBack();
@@ -704,8 +701,8 @@ private slots:
                 topics.append(names->topLevelItem(s)->child(t)->text(0));
         }
         QVERIFY2(topics.contains("A1") && topics.contains("Mechanics › M1") && topics.contains("Electricity › E1"), qPrintable(topics.join(", ")));
-        const auto *timeAxis = static_cast<QDateTimeAxis *>(later->LearnerPages->Progress->Chart()->chart()->axes(Qt::Horizontal).first());
-        QCOMPARE(timeAxis->format(), QString("dd.MM HH:mm"));
+        const QStringList labels = later->LearnerPages->Progress->Chart()->TimeLabels();
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()); // no two ticks read alike
     }
 
     void prevAndNextAtTheEnds()
