@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // Each entry brings the schema from version i to i + 1, in one transaction.
@@ -133,25 +135,19 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
     // Another client starting at the same moment may hold the store while it creates or migrates
     // it: wait for it rather than take its store for damaged.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!db.open()) {
-        fError = db.lastError().text();
-        return Judge(db.lastError());
-    }
+    if (!db.open())
+        return Judge(Remember(db.lastError()));
     auto close = qScopeGuard([&] { db.close(); });
     QSqlQuery query(db);
     // A file that is no database fails at once; damaged pages fail the quick check.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
-        fError = query.lastError().text();
-        return Judge(query.lastError());
-    }
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return Judge(Remember(query.lastError()));
     if (query.value(0).toString() != QStringLiteral("ok")) {
         fError = query.value(0).toString();
         return TAttempt::Damaged;
     }
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        fError = query.lastError().text();
-        return Judge(query.lastError());
-    }
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return Judge(Remember(query.lastError()));
     const int version = query.value(0).toInt();
     if (version > SchemaVersion) {
         fFoundVersion = version; // read only: a newer program's store stays exactly as it was
@@ -159,10 +155,8 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
     }
     query.finish();
     // Short transactions that wait on the disk once at most.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-        fError = query.lastError().text();
-        return Judge(query.lastError());
-    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return Judge(Remember(query.lastError()));
     if (!Migrate(version))
         return Judge(fLastError);
     close.dismiss();
@@ -172,40 +166,35 @@ TLocalStore::TAttempt TLocalStore::TryOpen()
 bool TLocalStore::Migrate(int from)
 {
     for (int version = from; version < SchemaVersion; ++version) {
-        // The write lock first, then the version again: another client may have migrated the
-        // store since it was read.
-        QSqlDatabase db = QSqlDatabase::database(fConnection, false);
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            fLastError = query.lastError();
-            fError = fLastError.text();
-            return false;
-        }
-        auto rollback = qScopeGuard([&] { QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); });
-        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-            fLastError = query.lastError();
-            fError = fLastError.text();
-            return false;
-        }
-        const int current = query.value(0).toInt();
-        query.finish();
-        if (current > version) {
-            version = current - 1;
-        } else {
+        int found = version;
+        const bool migrated = InTransaction([&](QSqlDatabase &db) {
+            // The version again, under the write lock: another client may have migrated the
+            // store since it was read.
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+                Remember(query.lastError());
+                return false;
+            }
+            found = query.value(0).toInt();
+            if (found > version)
+                return true;
             for (const QString &statement : Migrations.at(version))
                 if (!Execute(statement))
                     return false;
-            if (!Execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1)))
-                return false;
-        }
-        if (!query.exec(QStringLiteral("COMMIT"))) {
-            fLastError = query.lastError();
-            fError = fLastError.text();
+            return Execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        });
+        if (!migrated)
             return false;
-        }
-        rollback.dismiss();
+        version = std::max(version, found - 1);
     }
     return true;
+}
+
+const QSqlError &TLocalStore::Remember(const QSqlError &error)
+{
+    fLastError = error;
+    fError = error.text();
+    return fLastError;
 }
 
 TLocalStore::TAttempt TLocalStore::Judge(const QSqlError &error)
@@ -220,8 +209,8 @@ TLocalStore::TAttempt TLocalStore::Judge(const QSqlError &error)
 
 void TLocalStore::WriteFailed(const QString &error)
 {
-    if (fWriteFailureTold)
-        return;
+    if (!fUsable || fWriteFailureTold)
+        return; // while the store opens, its caller tells
     fWriteFailureTold = true;
     if (OnWriteFailure)
         OnWriteFailure(error);
@@ -232,17 +221,18 @@ bool TLocalStore::InTransaction(const std::function<bool(QSqlDatabase &db)> &wor
     QSqlDatabase db = QSqlDatabase::database(fConnection, false);
     if (!db.isOpen())
         return false;
-    if (!db.transaction()) {
-        fError = db.lastError().text();
-        WriteFailed(fError);
+    // The write lock at once (every transaction here writes): a second client waits for it at
+    // the start rather than failing halfway.
+    QSqlQuery control(db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        WriteFailed(Remember(control.lastError()).text());
         return false;
     }
-    auto rollback = qScopeGuard([&] { db.rollback(); });
+    auto rollback = qScopeGuard([&] { QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); });
     if (!work(db))
         return false;
-    if (!db.commit()) {
-        fError = db.lastError().text();
-        WriteFailed(fError);
+    if (!control.exec(QStringLiteral("COMMIT"))) {
+        WriteFailed(Remember(control.lastError()).text());
         return false;
     }
     rollback.dismiss();
@@ -264,17 +254,13 @@ bool TLocalStore::Execute(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(QSqlDatabase::database(fConnection, false));
     if (!query.prepare(statement)) {
-        fLastError = query.lastError();
-        fError = fLastError.text();
+        Remember(query.lastError());
         return false;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        fLastError = query.lastError();
-        fError = fLastError.text();
-        if (fUsable)
-            WriteFailed(fError);
+        WriteFailed(Remember(query.lastError()).text());
         return false;
     }
     return true;

@@ -60,6 +60,8 @@ private:
     void MoveAside();
     void WriteFailed(const QString &error);
     static TAttempt Judge(const QSqlError &error);
+    // Keeps a failure's error (and its text for Error()); returns it.
+    const QSqlError &Remember(const QSqlError &error);
 
     QString fPath;
     QString fConnection;
