@@ -18,9 +18,11 @@ int main(int argc, char **argv)
 {
     // --help and --version answer without a screen.
     UseInterfaceLanguage();
-    const TCommandLine line = ParseClientCommandLine(ProgramArguments(argc, argv), QStringLiteral(TAVELKO_VERSION_TEXT));
-    if (!line.run)
+    const TCommandLine line = ParseClientCommandLine(Platform::ProgramArguments(argc, argv), QStringLiteral(TAVELKO_VERSION_TEXT));
+    if (!line.run) {
+        Platform::UseParentConsole();
         return ReportCommandLine(line);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavelko"));

@@ -10,12 +10,15 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace Platform {
@@ -32,20 +35,55 @@ constexpr qsizetype MaxRequestBytes = 64 * 1024;
 
 namespace {
 
-// The other end of a connected local socket runs as this user. Where the system cannot tell
-// (Windows), the pipe's access list has let only this user in.
-bool PeerIsThisUser(qintptr descriptor)
+#if defined(Q_OS_WIN)
+// The account a process runs under is this process's account.
+bool ProcessIsThisUser(ULONG processId)
+{
+    const auto userOf = [](HANDLE process, std::vector<char> &buffer) -> PSID {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+            return nullptr;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        buffer.resize(size);
+        const bool read = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+        CloseHandle(token);
+        return read ? reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid : nullptr;
+    };
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return false;
+    std::vector<char> theirs, ours;
+    const PSID theirUser = userOf(process, theirs);
+    CloseHandle(process);
+    const PSID ourUser = userOf(GetCurrentProcess(), ours);
+    return theirUser && ourUser && EqualSid(theirUser, ourUser);
+}
+#endif
+
+// The other end of a connected local socket runs as this user: the listener when peerListens,
+// else the caller.
+bool PeerIsThisUser(qintptr descriptor, bool peerListens)
 {
 #if defined(Q_OS_LINUX)
+    Q_UNUSED(peerListens);
     ucred credentials{};
     socklen_t size = sizeof credentials;
     return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == geteuid();
 #elif defined(Q_OS_UNIX)
+    Q_UNUSED(peerListens);
     uid_t uid = 0;
     gid_t gid = 0;
     return getpeereid(int(descriptor), &uid, &gid) == 0 && uid == geteuid();
+#elif defined(Q_OS_WIN)
+    // A pipe's name is anyone's to take first; who holds the other end tells.
+    const auto pipe = reinterpret_cast<HANDLE>(descriptor);
+    ULONG processId = 0;
+    const bool known = peerListens ? GetNamedPipeServerProcessId(pipe, &processId) : GetNamedPipeClientProcessId(pipe, &processId);
+    return known && ProcessIsThisUser(processId);
 #else
     Q_UNUSED(descriptor);
+    Q_UNUSED(peerListens);
     return true;
 #endif
 }
@@ -58,7 +96,7 @@ bool ConnectToWindow(QLocalSocket &socket, const QString &channel)
     socket.connectToServer(channel);
     if (!socket.waitForConnected(TimeoutMs))
         return false;
-    if (!PeerIsThisUser(socket.socketDescriptor())) {
+    if (!PeerIsThisUser(socket.socketDescriptor(), true)) {
         socket.abort(); // someone else's listener: it hears nothing of ours
         return false;
     }
@@ -150,7 +188,7 @@ TInstanceListener::TInstanceListener(std::function<void()> OnCloseRequest, std::
     connect(fServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = fServer->nextPendingConnection()) {
             socket->setParent(this);
-            if (fConnections >= MaxChannelConnections || !PeerIsThisUser(socket->socketDescriptor())) {
+            if (fConnections >= MaxChannelConnections || !PeerIsThisUser(socket->socketDescriptor(), false)) {
                 socket->abort();
                 socket->deleteLater();
                 continue;

@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <algorithm>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QProcess>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -48,11 +47,6 @@ QString ProgramPath(const QString &folder, const QString &program)
 #else
     return QDir(folder).filePath(program);
 #endif
-}
-
-bool StartProgram(const QString &path, const QStringList &arguments)
-{
-    return QProcess::startDetached(path, arguments, QFileInfo(path).absolutePath());
 }
 
 } // namespace Platform

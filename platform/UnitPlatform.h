@@ -20,7 +20,22 @@ QString ProgramPath(const QString &folder, const QString &program);
 bool ProgramFolderReplaceable(const QString &folder);
 inline constexpr const char *PackagedMarker = "installed-by-package";
 
-// Starts a program detached, as the shell's "open" does; false when it could not be started.
+// Starts a program detached, through the shell's "open" where the system has one, in the
+// program's own folder; false when it could not be started.
 bool StartProgram(const QString &path, const QStringList &arguments = {});
+
+// Gives a file another name, replacing a file already there, in one step. Works on a program
+// that is running (Windows lets a running executable be renamed, not replaced or removed). On
+// failure errno tells why.
+bool ReplaceFile(const QString &from, const QString &to);
+
+// The program's arguments (without the program's name) as the user typed them: on Windows from
+// the wide command line, so that a path in any script arrives whole.
+QStringList ProgramArguments(int argc, char **argv);
+
+// A windowed program started from a terminal prints its --help and --version there: on Windows it
+// attaches to the console of the process that started it, unless its output already goes to a
+// file or a pipe. Elsewhere nothing is needed.
+void UseParentConsole();
 
 } // namespace Platform

@@ -76,14 +76,6 @@ TCommandLine ParseUpdaterCommandLine(const QStringList &arguments, const QString
     return outcome;
 }
 
-QStringList ProgramArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
 void UseInterfaceLanguage()
 {
     try {

@@ -21,9 +21,6 @@ TCommandLine ParseClientCommandLine(const QStringList &arguments, const QString 
 // The updater takes no arguments.
 TCommandLine ParseUpdaterCommandLine(const QStringList &arguments, const QString &version);
 
-// A program's arguments, without its name, as the system passed them.
-QStringList ProgramArguments(int argc, char **argv);
-
 // Reads the interface language from the settings, so that help and messages speak it.
 void UseInterfaceLanguage();
 

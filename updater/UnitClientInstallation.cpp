@@ -6,20 +6,14 @@
 #include "UnitPlatform.h"
 #include "UnitZlib.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace {
-
-// rename(2) replaces an existing target in one step; QFile::rename refuses to.
-bool Rename(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 [[noreturn]] void RenameFailed(const QString &from, const QString &to)
 {
@@ -51,11 +45,23 @@ QString TClientInstallation::DownloadPath() const
 void TClientInstallation::Repair() const
 {
     if (!QFileInfo::exists(ClientPath()) && QFileInfo::exists(AsidePath()))
-        Rename(AsidePath(), ClientPath());
+        Platform::ReplaceFile(AsidePath(), ClientPath());
     // Killed after the new client took its name: the old one aside is no longer needed.
     if (QFileInfo::exists(ClientPath()))
-        QFile::remove(AsidePath());
+        ClearAside();
     Discard();
+}
+
+void TClientInstallation::ClearAside() const
+{
+    const QDir folder(fFolder);
+    for (const QString &parked : folder.entryList({QStringLiteral("Tavelko.old-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(parked));
+    if (!QFileInfo::exists(AsidePath()) || QFile::remove(AsidePath()))
+        return;
+    // Windows keeps the file of a program that still runs: it may be renamed, not removed.
+    Platform::ReplaceFile(AsidePath(),
+                          folder.filePath(QStringLiteral("Tavelko.old-%1").arg(QDateTime::currentMSecsSinceEpoch())));
 }
 
 void TClientInstallation::Discard() const
@@ -98,15 +104,16 @@ bool TClientInstallation::Prepare(QByteArrayView compressed, quint32 expectedVer
 
 void TClientInstallation::Install() const
 {
+    ClearAside();
     const bool hadClient = QFileInfo::exists(ClientPath());
-    if (hadClient && !Rename(ClientPath(), AsidePath()))
+    if (hadClient && !Platform::ReplaceFile(ClientPath(), AsidePath()))
         RenameFailed(ClientPath(), AsidePath());
-    if (!Rename(DownloadPath(), ClientPath())) {
+    if (!Platform::ReplaceFile(DownloadPath(), ClientPath())) {
         const int errorNumber = errno;
         if (hadClient)
-            Rename(AsidePath(), ClientPath());
+            Platform::ReplaceFile(AsidePath(), ClientPath());
         errno = errorNumber;
         RenameFailed(DownloadPath(), ClientPath());
     }
-    QFile::remove(AsidePath());
+    ClearAside();
 }

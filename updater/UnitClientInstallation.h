@@ -8,6 +8,8 @@
 //   "Tavelko"           the client
 //   "Tavelko.download"  the new client while it is written and checked
 //   "Tavelko.temp"      the old client between the two renames
+//   "Tavelko.old-*"     an old client that was still running when it should have gone (Windows
+//                       lets a running program's file be renamed, not removed); removed later
 class TClientInstallation
 {
 public:
@@ -42,5 +44,8 @@ public:
     void Discard() const;
 
 private:
+    // Removes the old client aside, or parks it under a name of its own while it still runs.
+    void ClearAside() const;
+
     QString fFolder;
 };

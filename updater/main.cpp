@@ -1,6 +1,7 @@
 // The Tavelko updater: replaces the client with its newest published version.
 
 #include "UnitCommandLine.h"
+#include "UnitPlatform.h"
 #include "UnitQtLanguage.h"
 #include "UnitTranslate.h"
 #include "UnitUpdaterMain.h"
@@ -12,9 +13,11 @@
 int main(int argc, char **argv)
 {
     UseInterfaceLanguage();
-    const TCommandLine line = ParseUpdaterCommandLine(ProgramArguments(argc, argv), QStringLiteral(TAVELKO_VERSION_TEXT));
-    if (!line.run)
+    const TCommandLine line = ParseUpdaterCommandLine(Platform::ProgramArguments(argc, argv), QStringLiteral(TAVELKO_VERSION_TEXT));
+    if (!line.run) {
+        Platform::UseParentConsole();
         return ReportCommandLine(line);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TavelkoUpdater"));

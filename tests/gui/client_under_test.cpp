@@ -27,7 +27,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 

@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +46,7 @@ bool RequestOpenServed(const QString &path, const QString &channel)
 
 } // namespace
 
+#if defined(Q_OS_UNIX)
 TEST(Instance, TheChannelLivesInAFolderOfTheUsersOwn)
 {
     const QString channel = Platform::MainWindowChannel();
@@ -55,6 +58,14 @@ TEST(Instance, TheChannelLivesInAFolderOfTheUsersOwn)
               QFile::Permissions());
     EXPECT_FALSE(channel.startsWith(QDir::tempPath() + "/Tavelko")) << "not a name in /tmp anyone can work out";
 }
+#else
+TEST(Instance, TheChannelIsAPipeOfThisUsersOwn)
+{
+    const QString channel = Platform::MainWindowChannel();
+    EXPECT_TRUE(channel.startsWith("Tavelko-TFormMain-"));
+    EXPECT_EQ(channel, Platform::MainWindowChannel()) << "the same for every program of this user";
+}
+#endif
 
 TEST(Instance, IdleConnectionsAreBoundedAndDropped)
 {
@@ -84,6 +95,7 @@ TEST(Instance, IdleConnectionsAreBoundedAndDropped)
     EXPECT_EQ(opened, QStringList{"/home/learner/exam.qmvx"});
 }
 
+#if defined(Q_OS_UNIX)
 // Another user's listener on the channel learns nothing of ours, and the window takes its
 // channel back. Needs root to be another user.
 TEST(Instance, AnotherUsersListenerIsNeitherToldNorKept)
@@ -119,6 +131,7 @@ TEST(Instance, AnotherUsersListenerIsNeitherToldNorKept)
     squatter.kill();
     squatter.waitForFinished();
 }
+#endif
 
 int main(int argc, char **argv)
 {

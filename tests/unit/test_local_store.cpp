@@ -22,7 +22,9 @@
 #include <memory>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -314,6 +316,7 @@ TEST(LocalStore, AStoreThatCannotKeepAnythingIsToldOnce)
     ASSERT_TRUE(store.Usable());
     QStringList told;
     store.OnWriteFailure = [&](const QString &error) { told.append(error); };
+#if defined(Q_OS_UNIX) // a file-size limit per process is a Unix thing
     // No room for a byte more: every file of the store stays at the size it has.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
@@ -329,6 +332,7 @@ TEST(LocalStore, AStoreThatCannotKeepAnythingIsToldOnce)
     ASSERT_EQ(told.size(), 1) << "once per run, not once per flag";
     EXPECT_FALSE(told.first().isEmpty());
     EXPECT_TRUE(store.Usable()) << "the exam goes on";
+#endif
 
     QTemporaryDir folder;
     QDir().mkpath(folder.filePath("learner.sqlite"));

@@ -106,6 +106,25 @@ TEST_F(RegistryTest, DeleteKeyRemovesOneSection)
     EXPECT_EQ(registry.GetGUID(), "ABC");
 }
 
+#if defined(Q_OS_WIN)
+// On Windows the settings are the current user's registry key, each value of its own type.
+TEST(Registry, TheDefaultStoreIsTheUsersRegistryKey)
+{
+    const QString key = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Morvadi\\Tavelko");
+    QSettings(key, QSettings::NativeFormat).remove(QString());
+    {
+        TTavelkoRegistry registry;
+        registry.SetLanguageIndex(3);
+        registry.SetExecuteParam(QString::fromUtf8("C:\\Users\\Ləman\\Sınaq imtahanı.qmvx"));
+    }
+    const QSettings raw(key, QSettings::NativeFormat);
+    EXPECT_EQ(raw.value("Interface/LanguageIndex").typeId(), QMetaType::Int) << "a DWORD, not a string";
+    EXPECT_EQ(raw.value("Interface/LanguageIndex").toInt(), 3);
+    EXPECT_EQ(TTavelkoRegistry().GetExecuteParam(), QString::fromUtf8("C:\\Users\\Ləman\\Sınaq imtahanı.qmvx"));
+    QSettings(key, QSettings::NativeFormat).remove(QString());
+}
+#endif
+
 TEST(PrelvinOS, NewGuidIs32UpperCaseHexDigits)
 {
     const QRegularExpression shape("^[0-9A-F]{32}$");

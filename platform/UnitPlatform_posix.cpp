@@ -1,0 +1,34 @@
+// The services that differ between systems, as Unix provides them.
+
+#include "UnitPlatform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace Platform {
+
+bool StartProgram(const QString &path, const QStringList &arguments)
+{
+    return QProcess::startDetached(path, arguments, QFileInfo(path).absolutePath());
+}
+
+bool ReplaceFile(const QString &from, const QString &to)
+{
+    // rename(2) replaces an existing target in one step; QFile::rename refuses to.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QStringList ProgramArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void UseParentConsole() {}
+
+} // namespace Platform
