@@ -1,8 +1,11 @@
 // A stand-in for the client in the updater's tests: it carries a version stamp like the client
-// and records the arguments it was started with, one line per start, in $TAVELKO_STANDIN_LOG.
+// and records the arguments it was started with, one line per start, in $TAVELKO_STANDIN_LOG;
+// with $TAVELKO_STANDIN_WAIT_MS it then keeps running that long, as a client in use would.
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -19,5 +22,7 @@ int main(int argc, char **argv)
     }
     std::fputc('\n', file);
     std::fclose(file);
+    if (const char *wait = std::getenv("TAVELKO_STANDIN_WAIT_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait)));
     return 0;
 }

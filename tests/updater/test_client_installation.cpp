@@ -4,10 +4,15 @@
 #include "UnitClientInstallation.h"
 #include "UnitFileVersion.h"
 #include "UnitZlib.h"
+#include "Restamp.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +37,7 @@ protected:
     QTemporaryDir folder;
     TClientInstallation installation{folder.path()};
     const QByteArray oldClient = ReadAll(QStringLiteral(STANDIN_CLIENT));
-    const QByteArray newClient = QByteArray(oldClient).replace("TAVELKO_FILE_VERSION=1.0;", "TAVELKO_FILE_VERSION=1.1;");
+    const QByteArray newClient = Restamped(oldClient, 1, 1);
 
     QStringList Files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
 };
@@ -96,7 +101,7 @@ TEST_F(ClientInstallationTest, OnlyACompleteClientOfThePublishedVersionIsPrepare
             EXPECT_TRUE(QFileInfo(installation.DownloadPath()).isExecutable());
             installation.Discard();
         }
-        EXPECT_EQ(Files(), QStringList{"Tavelko"});
+        EXPECT_EQ(Files(), QStringList{QFileInfo(installation.ClientPath()).fileName()});
     }
 }
 
@@ -108,12 +113,44 @@ TEST_F(ClientInstallationTest, InstallReplacesTheClientInTwoRenames)
     installation.Install();
     EXPECT_EQ(ReadAll(installation.ClientPath()), newClient);
     EXPECT_EQ(Platform::FileVersion(installation.ClientPath()), 65537u);
-    EXPECT_EQ(Files(), QStringList{"Tavelko"});
+    EXPECT_EQ(Files(), QStringList{QFileInfo(installation.ClientPath()).fileName()});
 
     // Without a prepared client the old one stays.
     EXPECT_ANY_THROW(installation.Install());
     EXPECT_EQ(ReadAll(installation.ClientPath()), newClient);
-    EXPECT_EQ(Files(), QStringList{"Tavelko"});
+    EXPECT_EQ(Files(), QStringList{QFileInfo(installation.ClientPath()).fileName()});
+}
+
+// An old client still in use when the new one takes its name: Windows lets its file be renamed,
+// not removed, so it is parked under a name of its own and removed once it has ended.
+TEST_F(ClientInstallationTest, AnOldClientStillRunningIsParkedAndRemovedLater)
+{
+    WriteAll(installation.ClientPath(), oldClient);
+    QFile::setPermissions(installation.ClientPath(), QFile::permissions(installation.ClientPath()) | QFileDevice::ExeOwner);
+    QTemporaryDir logFolder;
+    QProcess running;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TAVELKO_STANDIN_LOG", logFolder.filePath("starts.log"));
+    environment.insert("TAVELKO_STANDIN_WAIT_MS", "20000");
+    running.setProcessEnvironment(environment);
+    running.start(installation.ClientPath());
+    ASSERT_TRUE(running.waitForStarted(30000));
+    QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(logFolder.filePath("starts.log")) && !deadline.hasExpired())
+        QThread::msleep(20);
+
+    ASSERT_TRUE(installation.Prepare(ZlibCompress(newClient), 65537));
+    installation.Install();
+    EXPECT_EQ(ReadAll(installation.ClientPath()), newClient);
+    EXPECT_FALSE(QFileInfo::exists(installation.AsidePath())) << "the aside name is free for the next update";
+    ASSERT_TRUE(installation.Prepare(ZlibCompress(oldClient), 65536)) << "a second update while it still runs";
+    installation.Install();
+    EXPECT_EQ(ReadAll(installation.ClientPath()), oldClient);
+
+    running.kill();
+    running.waitForFinished();
+    installation.Repair();
+    EXPECT_EQ(Files(), QStringList{QFileInfo(installation.ClientPath()).fileName()});
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // with a stand-in client. Built twice: without a publisher key and with the tests' key.
 
 #include "AdminAccount.h"
+#include "Restamp.h"
 #include "ServerEnv.h"
 #include "UnitFileVersion.h"
 #include "UnitInstance.h"
 #include "UnitPlatform.h"
 #include "UnitMessageBox.h"
+#include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 #include "UnitTranslate.h"
 #include "UnitUpdateRegistry.h"
@@ -47,12 +49,6 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QByteArray Stamped(QByteArray client, const char *version)
-{
-    client.replace("TAVELKO_FILE_VERSION=1.0;", QByteArray("TAVELKO_FILE_VERSION=") + version + ';');
-    return client;
-}
-
 QString EVersions(const QString &name)
 {
     return FtpRoot() + "/E_Versions/" + name;
@@ -83,7 +79,7 @@ class TestUpdater : public QObject
 
     QString Folder() const { return fInstall->path() + QDir::separator(); }
     QString InstallFile(const QString &name) const { return QDir(fInstall->path()).filePath(name); }
-    QString ClientPath() const { return InstallFile("Tavelko"); }
+    QString ClientPath() const { return Platform::ProgramPath(fInstall->path(), "Tavelko"); }
     QString AsidePath() const { return InstallFile("Tavelko.temp"); }
 
     std::unique_ptr<Updater::TFormMain> NewUpdater()
@@ -115,7 +111,7 @@ class TestUpdater : public QObject
     {
         const QStringList files = QDir(fInstall->path()).entryList(QDir::Files | QDir::Hidden);
         for (const QString &file : files)
-            QVERIFY2(file == "Tavelko" || file == "starts.log", qPrintable(file));
+            QVERIFY2(file == QFileInfo(ClientPath()).fileName() || file == "starts.log", qPrintable(file));
     }
 
     // An update that was refused: the message, the old client untouched and started.
@@ -139,13 +135,13 @@ private slots:
         fSecretKey = QByteArray::fromHex(ReadAll(QStringLiteral(TEST_PUBLISHER_KEY)).trimmed());
         QCOMPARE(fSecretKey.size(), UpdateSignature::SecretKeyBytes);
         fClient10 = ReadAll(QStringLiteral(STANDIN_CLIENT));
-        QVERIFY(fClient10.contains("TAVELKO_FILE_VERSION=1.0;"));
-        fClient11 = Stamped(fClient10, "1.1");
+        QCOMPARE(Platform::FileVersion(QStringLiteral(STANDIN_CLIENT)), 65536u);
+        fClient11 = Restamped(fClient10, 1, 1);
 
         // Signed by the publisher's tool, as a publisher would.
         QProcess publish;
         QDir().mkpath(EVersions(QString()));
-        const QString client11 = QDir(fSettings.path()).filePath("Tavelko");
+        const QString client11 = Platform::ProgramPath(fSettings.path(), "Tavelko");
         WriteAll(client11, fClient11);
         publish.start(QStringLiteral(PUBLISH_TOOL), {"pack", client11, FtpRoot() + "/E_Versions", QStringLiteral(TEST_PUBLISHER_KEY)});
         QVERIFY(publish.waitForFinished(30000));
@@ -165,7 +161,7 @@ private slots:
         Upload(65542, Compress("#!/bin/sh\necho junk\n"));
         Upload(65543, Compress(fClient10)); // a real client, but not the version published
 
-        fClientBig = Stamped(fClient10, "2.0") + random;
+        fClientBig = Restamped(fClient10, 2, 0) + random;
         Upload(131072, Compress(fClientBig));
     }
 
@@ -256,7 +252,7 @@ private slots:
         Platform::TInstanceListener client([&] { asked = true; }, {});
         QVERIFY(client.Listening());
         TPrelvinUpdateRegistry().DeleteKey("Interface");
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Morvadi", "Tavelko").setValue("Interface/LanguageIndex", 2);
+        TTavelkoRegistry().SetLanguageIndex(2);
         auto updater = NewUpdater();
         QCOMPARE(updater->windowTitle(), QString::fromUtf8("Обновление {Tavelko}"));
         QTRY_VERIFY_WITH_TIMEOUT(fTerminated, 15000);
@@ -324,7 +320,7 @@ private slots:
     {
         QFETCH(QString, damage);
         // A complete client stamped as published, so that only the signature can stop it.
-        const QByteArray stamped = Stamped(fClient10, "1.8");
+        const QByteArray stamped = Restamped(fClient10, 1, 8);
         QByteArray client = Compress(stamped);
         QByteArray signature = UpdateSignature::Sign(client, fSecretKey);
         if (damage == "other key") {
@@ -427,6 +423,7 @@ private slots:
         QVERIFY(Starts().isEmpty());
     }
 
+#if !defined(Q_OS_WIN) // Windows reads the version resource, which its own tests cover
     void fileVersions()
     {
         QCOMPARE(Updater::TFormMain::GetVersion(QDir::tempPath() + "/no-such-folder/"), Platform::NoVersion);
@@ -443,6 +440,7 @@ private slots:
             QCOMPARE(Platform::FileVersion(path), c.version);
         }
     }
+#endif
 };
 
 QTEST_MAIN(TestUpdater)
