@@ -27,7 +27,7 @@ bool StartProgram(const QString &path, const QStringList &arguments = {});
 // Gives a file another name, replacing a file already there, in one step. Works on a program
 // that is running (Windows lets a running executable be renamed, not replaced or removed). On
 // failure errno tells why.
-bool ReplaceFile(const QString &from, const QString &to);
+bool RenameReplacing(const QString &from, const QString &to);
 
 // The program's arguments (without the program's name) as the user typed them: on Windows from
 // the wide command line, so that a path in any script arrives whole.

@@ -15,7 +15,7 @@ bool StartProgram(const QString &path, const QStringList &arguments)
     return QProcess::startDetached(path, arguments, QFileInfo(path).absolutePath());
 }
 
-bool ReplaceFile(const QString &from, const QString &to)
+bool RenameReplacing(const QString &from, const QString &to)
 {
     // rename(2) replaces an existing target in one step; QFile::rename refuses to.
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;

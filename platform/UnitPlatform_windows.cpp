@@ -82,7 +82,7 @@ bool StartProgram(const QString &path, const QStringList &arguments)
     return ShellExecuteExW(&info) != FALSE;
 }
 
-bool ReplaceFile(const QString &from, const QString &to)
+bool RenameReplacing(const QString &from, const QString &to)
 {
     if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

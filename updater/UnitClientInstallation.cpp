@@ -45,7 +45,7 @@ QString TClientInstallation::DownloadPath() const
 void TClientInstallation::Repair() const
 {
     if (!QFileInfo::exists(ClientPath()) && QFileInfo::exists(AsidePath()))
-        Platform::ReplaceFile(AsidePath(), ClientPath());
+        Platform::RenameReplacing(AsidePath(), ClientPath());
     // Killed after the new client took its name: the old one aside is no longer needed.
     if (QFileInfo::exists(ClientPath()))
         ClearAside();
@@ -60,7 +60,7 @@ void TClientInstallation::ClearAside() const
     if (!QFileInfo::exists(AsidePath()) || QFile::remove(AsidePath()))
         return;
     // Windows keeps the file of a program that still runs: it may be renamed, not removed.
-    Platform::ReplaceFile(AsidePath(),
+    Platform::RenameReplacing(AsidePath(),
                           folder.filePath(QStringLiteral("Tavelko.old-%1").arg(QDateTime::currentMSecsSinceEpoch())));
 }
 
@@ -106,12 +106,12 @@ void TClientInstallation::Install() const
 {
     ClearAside();
     const bool hadClient = QFileInfo::exists(ClientPath());
-    if (hadClient && !Platform::ReplaceFile(ClientPath(), AsidePath()))
+    if (hadClient && !Platform::RenameReplacing(ClientPath(), AsidePath()))
         RenameFailed(ClientPath(), AsidePath());
-    if (!Platform::ReplaceFile(DownloadPath(), ClientPath())) {
+    if (!Platform::RenameReplacing(DownloadPath(), ClientPath())) {
         const int errorNumber = errno;
         if (hadClient)
-            Platform::ReplaceFile(AsidePath(), ClientPath());
+            Platform::RenameReplacing(AsidePath(), ClientPath());
         errno = errorNumber;
         RenameFailed(DownloadPath(), ClientPath());
     }

@@ -22,11 +22,11 @@
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTest>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -106,23 +106,19 @@ int main(int argc, char **argv)
     window.show();
     window.FormShow();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, got);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
-            pending.remove(0, end + 1);
-            const QByteArray answer = Run(window, line).toUtf8() + '\n';
-            std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
-            std::fflush(stdout);
+    // Commands come a line at a time on standard input, read by a thread of their own (Windows has
+    // no notifier for a pipe), and run in the window's thread.
+    std::thread input([&window] {
+        char line[4096];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QString command = QString::fromUtf8(line).trimmed();
+            QMetaObject::invokeMethod(&window, [&window, command] {
+                const QByteArray answer = Run(window, command).toUtf8() + '\n';
+                std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
+                std::fflush(stdout);
+            }, Qt::QueuedConnection);
         }
     });
+    input.detach(); // ends with the process; the test kills it or closes its input
     return QApplication::exec();
 }

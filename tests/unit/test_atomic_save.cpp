@@ -51,7 +51,9 @@ TEST(AtomicSave, FailuresSayWhatHappened)
     const QString missing = QDir::temp().filePath("tavelko-no-such-folder");
     const struct { int errorNumber; QString folder; QString fallback; QString expected; } cases[] = {
         {ENOSPC, QDir::tempPath(), "Unknown error", "the disk is full"},
+#ifdef EDQUOT
         {EDQUOT, QDir::tempPath(), "Unknown error", "the disk is full"},
+#endif
         {EROFS, QDir::tempPath(), "Unknown error", "the disk is read-only"},
         {EACCES, QDir::tempPath(), "Permission denied", "there is no permission to write in the folder"},
         {0, missing, "Unknown error", "the folder does not exist"},

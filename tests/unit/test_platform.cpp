@@ -79,10 +79,10 @@ TEST(Platform, ReplaceFileTakesTheNameOfAnExistingFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    ASSERT_TRUE(Platform::ReplaceFile(from, to));
+    ASSERT_TRUE(Platform::RenameReplacing(from, to));
     EXPECT_FALSE(QFileInfo::exists(from));
     EXPECT_EQ(ReadUtf8(to), "new");
-    EXPECT_FALSE(Platform::ReplaceFile(dir.filePath("missing"), to));
+    EXPECT_FALSE(Platform::RenameReplacing(dir.filePath("missing"), to));
     EXPECT_EQ(errno, ENOENT);
 }
 
@@ -98,7 +98,7 @@ TEST(Platform, ARunningProgramsFileCanBeRenamed)
     ASSERT_TRUE(child.waitForStarted(30000));
     QThread::msleep(300);
     const QString aside = dir.filePath("running.old");
-    EXPECT_TRUE(Platform::ReplaceFile(program, aside));
+    EXPECT_TRUE(Platform::RenameReplacing(program, aside));
     EXPECT_TRUE(QFileInfo::exists(aside));
     EXPECT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program)) << "the name is free again";
     child.kill();
