@@ -1,5 +1,7 @@
 #include "UnitSqlConnection.h"
 
+#include <algorithm>
+
 #include "TavelkoError.h"
 
 #include <QFile>
@@ -32,6 +34,10 @@ void TSqlConnection::Open()
         mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
         mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
         mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+        // A value longer than its column's buffer must say so, or it would be cut short; the
+        // connector's default for this differs between builds.
+        const my_bool reportTruncation = 1;
+        mysql_options(handle, MYSQL_REPORT_DATA_TRUNCATION, &reportTruncation);
         // The connector takes "localhost" for its local socket and drops the port; a configured
         // port means a TCP server, whatever the host is called.
         if (endpoint.port != 0) {
@@ -151,7 +157,8 @@ void TSqlStatement::Execute()
     fResultBinds.assign(count, MYSQL_BIND{});
     for (unsigned int i = 0; i < count; ++i) {
         fColumns[i].name = QByteArray(fields[i].name);
-        fColumns[i].buffer.resize(256);
+        // Room for the column's longest value up to 64 KiB, so that a value is rarely fetched twice.
+        fColumns[i].buffer.resize(qsizetype(std::clamp<unsigned long>(fields[i].length, 256, 65536)) + 1);
     }
     mysql_free_result(metadata);
     for (unsigned int i = 0; i < count; ++i) {
@@ -217,7 +224,7 @@ QByteArrayView TSqlStatement::Utf8(int column) const
     const TColumn &c = fColumns.at(size_t(column));
     if (c.isNull)
         return {};
-    return QByteArrayView(c.buffer.constData(), qsizetype(c.length));
+    return QByteArrayView(c.buffer.constData(), std::min(qsizetype(c.length), c.buffer.size()));
 }
 
 qint64 TSqlStatement::Integer(int column) const

@@ -98,7 +98,9 @@ TEST_F(ClientInstallationTest, OnlyACompleteClientOfThePublishedVersionIsPrepare
         EXPECT_EQ(ReadAll(installation.ClientPath()), oldClient) << "the old client keeps its place";
         if (c.ready) {
             EXPECT_EQ(ReadAll(installation.DownloadPath()), newClient);
+#if !defined(Q_OS_WIN) // Windows runs a program by its name, not a mode
             EXPECT_TRUE(QFileInfo(installation.DownloadPath()).isExecutable());
+#endif
             installation.Discard();
         }
         EXPECT_EQ(Files(), QStringList{QFileInfo(installation.ClientPath()).fileName()});
