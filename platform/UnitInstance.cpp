@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -103,6 +104,25 @@ bool ConnectToWindow(QLocalSocket &socket, const QString &channel)
     return true;
 }
 
+// Whether what was written has gone out. On Windows a pipe's write completes only once the
+// listener has taken the connection, which it does in its event loop; the wait serves events so
+// that a listener in this very thread (the tests') is not kept from it.
+bool Sent(QLocalSocket &socket)
+{
+    socket.flush();
+    if (socket.bytesToWrite() == 0)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::bytesWritten, &loop, [&] {
+        if (socket.bytesToWrite() == 0)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    loop.exec();
+    return socket.bytesToWrite() == 0;
+}
+
 #if defined(Q_OS_UNIX)
 // The user's runtime folder, when no one else can enter it.
 QString PrivateFolder()
@@ -151,7 +171,7 @@ bool RequestClose(const QString &channel)
     if (!ConnectToWindow(socket, channel))
         return false;
     socket.write(CloseRequest);
-    const bool written = socket.waitForBytesWritten(TimeoutMs);
+    const bool written = Sent(socket);
     socket.disconnectFromServer();
     return written;
 }
@@ -162,7 +182,7 @@ bool RequestOpen(const QString &path, const QString &channel)
     if (!ConnectToWindow(socket, channel))
         return false;
     socket.write(OpenRequest + path.toUtf8().toBase64() + '\n');
-    if (!socket.waitForBytesWritten(TimeoutMs))
+    if (!Sent(socket))
         return false;
     // The window may be busy with a dialog for a while; it answers once it has the path.
     QByteArray answer;

@@ -648,6 +648,8 @@ private slots:
         QFile pdf(FilePath("result.PDF"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("no pdftoppm here to look at the PDF's page (a Windows build under Wine)");
         const QString folder = qEnvironmentVariable("TAVELKO_SCREENSHOTS", fFiles.path());
         QDir().mkpath(folder);
         const QString page = QDir(folder).filePath("result-pdf");
@@ -1218,7 +1220,8 @@ private slots:
             }
         }
 
-        if (size.width() == 1600) { // the PDF's pages do not depend on the window
+        // The PDF's pages do not depend on the window; pdftotext reads them where it is found.
+        if (size.width() == 1600 && !QStandardPaths::findExecutable("pdftotext").isEmpty()) {
             window->ShowCard(TFormMain::CardResult);
             TFileDialog::SetNextFileName(FilePath("words-" + name + ".pdf"));
             pages.ButtonPdf->click();

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -130,6 +131,7 @@ private slots:
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
         qputenv("XDG_CONFIG_HOME", fSettings.path().toLocal8Bit()); // the same store for the updater program
+        TPrelvinUpdateRegistry().DeleteKey("Interface"); // Windows: one registry for every test program
         qputenv("TAVELKO_INSTANCE_CHANNEL", QByteArray("tavelko-updater-test-") + QByteArray::number(QCoreApplication::applicationPid()));
         fSigned = !UpdateKey::BuiltInPublicKey().isEmpty();
         fSecretKey = QByteArray::fromHex(ReadAll(QStringLiteral(TEST_PUBLISHER_KEY)).trimmed());
@@ -252,6 +254,7 @@ private slots:
         Platform::TInstanceListener client([&] { asked = true; }, {});
         QVERIFY(client.Listening());
         TPrelvinUpdateRegistry().DeleteKey("Interface");
+        const auto english = qScopeGuard([] { TPrelvinUpdateRegistry().DeleteKey("Interface"); });
         TTavelkoRegistry().SetLanguageIndex(2);
         auto updater = NewUpdater();
         QCOMPARE(updater->windowTitle(), QString::fromUtf8("Обновление {Tavelko}"));
@@ -261,7 +264,6 @@ private slots:
         QCOMPARE(ReadAll(ClientPath()), fClient10);
         QVERIFY(!QFileInfo::exists(AsidePath()));
         QVERIFY(Starts().isEmpty());
-        TPrelvinUpdateRegistry().DeleteKey("Interface");
     }
 
     void abortKeepsTheOldClient()
