@@ -398,6 +398,10 @@ private slots:
             workingAtOnce += whole ? 1 : 0;
             alreadyNew += client == fClientBig ? 1 : 0;
 
+            // A run killed right after it started the new client: that start may still be on its way
+            // (under Wine a program takes a second or so to start); let it land before the log goes.
+            if (client == fClientBig)
+                QTest::qWaitFor([this] { return !Starts().isEmpty(); }, 3000);
             // The next normal start repairs what the kill left and completes the update.
             QFile::remove(fLog);
             TMessageBox::SetTestMode(true);
