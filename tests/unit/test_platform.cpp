@@ -62,10 +62,10 @@ TEST(Platform, AProgramStartedThroughTheShellGetsItsArgumentsWhole)
     QTemporaryDir dir;
     const QString out = dir.filePath("arguments.txt");
     ASSERT_TRUE(Platform::StartProgram(QCoreApplication::applicationFilePath(), QStringList{"--echo-arguments", out} + Awkward));
+    // Detached: the arguments are there once the child has written them all.
     QDeadlineTimer deadline(30000);
-    while (ReadUtf8(out).isEmpty() && !deadline.hasExpired())
+    while (ReadUtf8(out).split(u'\n') != Awkward && !deadline.hasExpired())
         QThread::msleep(50);
-    QThread::msleep(200); // written in one go, but let it finish
     EXPECT_EQ(ReadUtf8(out).split(u'\n'), Awkward);
     EXPECT_FALSE(Platform::StartProgram(dir.filePath("no-such-program")));
 }
