@@ -14,10 +14,11 @@ constexpr qint64 ZlibChunk = 1 << 30;
 
 } // namespace
 
-TZlibInflater::TZlibInflater(QByteArrayView compressed, qint64 maxOutput)
+TZlibInflater::TZlibInflater(QByteArrayView compressed, qint64 maxOutput, TFraming framing)
     : fNextIn(compressed.data()), fInputLeft(compressed.size()), fMaxOutput(maxOutput)
 {
-    if (inflateInit(&fStream) != Z_OK)
+    const int status = framing == RawDeflate ? inflateInit2(&fStream, -MAX_WBITS) : inflateInit(&fStream);
+    if (status != Z_OK)
         throw std::bad_alloc();
 }
 

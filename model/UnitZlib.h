@@ -17,8 +17,12 @@ class TZlibInflater
 public:
     enum TStatus { Ok, End, Truncated, Damaged, OverLimit };
 
+    // Zlib: an RFC 1950 stream with its checksum; RawDeflate: bare RFC 1951 data, as zip
+    // archives hold it (their CRC is the reader's to check).
+    enum TFraming { Zlib, RawDeflate };
+
     // maxOutput: the most bytes the stream may inflate to; more is refused as OverLimit.
-    TZlibInflater(QByteArrayView compressed, qint64 maxOutput);
+    TZlibInflater(QByteArrayView compressed, qint64 maxOutput, TFraming framing = Zlib);
     ~TZlibInflater();
     TZlibInflater(const TZlibInflater &) = delete;
     TZlibInflater &operator=(const TZlibInflater &) = delete;

@@ -38,4 +38,8 @@ QStringList ProgramArguments(int argc, char **argv);
 // file or a pipe. Elsewhere nothing is needed.
 void UseParentConsole();
 
+// Whether the standard error stream is a terminal (where a progress bar may redraw its line),
+// not a file or a pipe.
+bool StandardErrorIsTerminal();
+
 } // namespace Platform

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace Platform {
 
 bool StartProgram(const QString &path, const QStringList &arguments)
@@ -30,5 +32,10 @@ QStringList ProgramArguments(int argc, char **argv)
 }
 
 void UseParentConsole() {}
+
+bool StandardErrorIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
 
 } // namespace Platform

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <io.h>
 
 namespace Platform {
 
@@ -113,6 +114,11 @@ void UseParentConsole()
     std::FILE *ignored = nullptr;
     freopen_s(&ignored, "CONOUT$", "w", stdout);
     freopen_s(&ignored, "CONOUT$", "w", stderr);
+}
+
+bool StandardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 } // namespace Platform

@@ -21,6 +21,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--publisher", help="user:password of the account that publishes updates")
+    parser.add_argument("--operator", help="user:password of the account that runs the question bank")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--tls-cert", help="certificate (PEM): the server also speaks explicit FTP over TLS")
@@ -29,11 +30,17 @@ def main():
 
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
-    # Learners read; only the publisher may write.
-    authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elr")
-    if args.publisher:
-        user, _, password = args.publisher.partition(":")
-        authorizer.add_user(user, password, os.path.abspath(args.root), perm="elradfmw")
+    # Learners read. The publisher writes the client updates only, the operator the catalogue and
+    # the question pictures only.
+    root = os.path.abspath(args.root)
+    authorizer.add_user(args.user, args.password, root, perm="elr")
+    for account, folder in ((args.publisher, "E_Versions"), (args.operator, "web")):
+        if not account:
+            continue
+        user, _, password = account.partition(":")
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+        authorizer.add_user(user, password, root, perm="elr")
+        authorizer.override_perm(user, os.path.join(root, folder), perm="elradfmw", recursive=True)
     handler = FTPHandler
     if args.tls_cert:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler

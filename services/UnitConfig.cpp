@@ -95,24 +95,44 @@ QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort)
     return endpoints;
 }
 
-TServerConfig TServerConfig::Load(const QString &programFolder)
+QHash<QString, QString> ReadConfigValues(const QString &fileName, const QStringList &names)
 {
-    TServerConfig config;
-    QFile file(QDir(programFolder).filePath(QStringLiteral("tavelko.conf")));
+    QHash<QString, QString> values;
+    QFile file(fileName);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine()).trimmed();
             const qsizetype equals = line.indexOf(u'=');
             if (line.isEmpty() || line.startsWith(u'#') || equals < 0)
                 continue;
-            Apply(config, line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
         }
     }
+    for (const QString &name : names) {
+        if (qEnvironmentVariableIsSet(qPrintable(name)))
+            values.insert(name, qEnvironmentVariable(qPrintable(name)));
+    }
+    return values;
+}
+
+TServerConfig TServerConfig::LoadFile(const QString &fileName)
+{
+    QStringList names;
+    for (const char *name : Names)
+        names.append(QString::fromLatin1(name));
+    const QHash<QString, QString> values = ReadConfigValues(fileName, names);
+    TServerConfig config;
     for (const char *name : Names) {
-        if (qEnvironmentVariableIsSet(name))
-            Apply(config, QString::fromLatin1(name), qEnvironmentVariable(name));
+        const auto value = values.constFind(QString::fromLatin1(name));
+        if (value != values.cend())
+            Apply(config, value.key(), value.value());
     }
     return config;
+}
+
+TServerConfig TServerConfig::Load(const QString &programFolder)
+{
+    return LoadFile(QDir(programFolder).filePath(QStringLiteral("tavelko.conf")));
 }
 
 TServerConfig TServerConfig::Load()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 // One server of a list: its host and port.
@@ -55,8 +57,14 @@ struct TServerConfig
     QList<TEndpoint> DbEndpoints() const { return ParseEndpoints(DbHost, DbPort); }
     QList<TEndpoint> FtpEndpoints() const { return ParseEndpoints(FtpHost, FtpPort); }
 
+    // Reads a configuration file of that form, then the environment.
+    static TServerConfig LoadFile(const QString &fileName);
     // Reads the configuration for the program in the given folder (where tavelko.conf may lie).
     static TServerConfig Load(const QString &programFolder);
     // The same for the running program's own folder.
     static TServerConfig Load();
 };
+
+// The "NAME=value" lines of a configuration file (blank lines and lines starting with "#"
+// ignored), then the environment variables of the given names over them.
+QHash<QString, QString> ReadConfigValues(const QString &fileName, const QStringList &names);

@@ -1,10 +1,9 @@
 #include "UnitTavelkoCloud.h"
 
+#include "UnitFtpSetup.h"
 #include "UnitTranslate.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -12,27 +11,6 @@ bool DownLoadAborted = false;
 thread_local QString sConnectionFailure;
 
 namespace {
-
-// libcurl wants one global initialisation before any handle exists.
-void EnsureCurlInitialised()
-{
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
-}
-
-// "/web/Tavelko" is absolute: in a URL its first slash is written %2F. Every segment is
-// percent-encoded, so that names with blanks or non-Latin letters travel intact.
-QByteArray EncodePath(const QString &path)
-{
-    QByteArray encoded;
-    const QStringList segments = path.split(u'/');
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        if (i > 0)
-            encoded += (i == 1 && segments.first().isEmpty()) ? "%2F" : "/";
-        encoded += QUrl::toPercentEncoding(segments.at(i));
-    }
-    return encoded;
-}
 
 // One FTP connection (a libcurl easy handle reused for every request of the call, so that one
 // control connection serves them all).
@@ -42,46 +20,17 @@ public:
     TCurlSession(const TServerConfig &config, const QString &dir, const TCloudCallbacks &callbacks, bool noDelay)
         : fCallbacks(callbacks)
     {
-        EnsureCurlInitialised();
+        FtpSetup::EnsureCurlInitialised();
         fMulti = curl_multi_init();
         fCurl = curl_easy_init();
-        for (const TEndpoint &endpoint : config.FtpEndpoints()) {
-            const QByteArray host = endpoint.host.contains(u':') ? '[' + endpoint.host.toUtf8() + ']'
-                                                                 : QUrl::toPercentEncoding(endpoint.host);
-            fBaseUrls.append("ftp://" + host + ':' + QByteArray::number(endpoint.port) + '/' + EncodePath(dir));
-        }
+        fBaseUrls = FtpSetup::BaseUrls(config, dir);
         fBaseUrl = fBaseUrls.value(0);
         if (!fCurl || !fMulti)
             return;
-        const QByteArray user = config.FtpUser.toUtf8();
-        const QByteArray password = config.FtpPassword.toUtf8();
-        curl_easy_setopt(fCurl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(fCurl, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(fCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(fCurl, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(fCurl, CURLOPT_ERRORBUFFER, fError);
-        curl_easy_setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
-        // With mirrors, each gets a short while to answer before the next is tried.
-        curl_easy_setopt(fCurl, CURLOPT_CONNECTTIMEOUT, fBaseUrls.size() > 1 ? 3L : 15L);
-        curl_easy_setopt(fCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 30L);
-        // A transfer that stalls for a minute is given up rather than waited for forever.
-        curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_TIME, 60L);
+        FtpSetup::ApplyOptions(fCurl, config, fError);
         if (noDelay)
             curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
-        // Explicit FTP over TLS when configured, control and data channels both, or nothing.
         fTls = config.FtpTls;
-        if (fTls != TTlsMode::Off) {
-            curl_easy_setopt(fCurl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-            curl_easy_setopt(fCurl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-            const bool verify = fTls == TTlsMode::Verify;
-            curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-            curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-            if (verify && !config.FtpTlsCa.isEmpty()) {
-                const QByteArray ca = QFile::encodeName(config.FtpTlsCa);
-                curl_easy_setopt(fCurl, CURLOPT_CAINFO, ca.constData()); // libcurl copies it
-            }
-        }
         curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &TCurlSession::Write);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(fCurl, CURLOPT_XFERINFOFUNCTION, &TCurlSession::Progress);
@@ -132,7 +81,7 @@ public:
     // the failure's code when it fails.
     CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1)
     {
-        const QByteArray url = fBaseUrl + '/' + EncodePath(fileName);
+        const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(fileName);
         curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
         fMaxBytes = maxBytes;
         return Perform(&target);
@@ -148,7 +97,7 @@ public:
         if (!fCurl || fInTransfer)
             return -1;
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
-        const QByteArray url = fBaseUrl + '/' + EncodePath(fileName);
+        const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(fileName);
         curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
         curl_off_t size = -1;
         if (Perform(nullptr) != CURLE_OK || curl_easy_getinfo(fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK)

@@ -21,7 +21,10 @@ GRANT INSERT (QID, Prelvinr_id, MESSAGE) ON e_messages TO tavelko_learner;
 -- The publisher of client updates: the version table only.
 GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
 
--- The operator of the bank: the questions, and the complaints learners sent about them.
+-- The operator of the bank (tavelko-bank): the questions and the record of their pictures, and
+-- the complaints learners sent about them, answered in a table of the operator's own.
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_all_questions TO tavelko_operator;
+GRANT SELECT, INSERT, UPDATE, DELETE ON e_question_pictures TO tavelko_operator;
 GRANT SELECT ON e_messages TO tavelko_operator;
 GRANT SELECT ON e_prelvinrs TO tavelko_operator;
+GRANT SELECT, INSERT, UPDATE ON e_complaint_states TO tavelko_operator;

@@ -32,3 +32,26 @@ CREATE TABLE IF NOT EXISTS e_messages (
   PRIMARY KEY (Id),
   KEY ix_qid (QID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+
+-- What the operator's tool (tavelko-bank) recorded of each question's pictures when it uploaded
+-- them: the SHA-256 of the question picture's bytes, a hash of its pixels, and its look (a 256-bit
+-- difference hash), so that an import finds duplicates without fetching the bank's pictures.
+CREATE TABLE IF NOT EXISTS e_question_pictures (
+  QID            BIGINT   NOT NULL,      -- e_all_questions.Id
+  Sha256         CHAR(64) NOT NULL,      -- of the question picture's bytes, hex
+  PixelHash      CHAR(32) NOT NULL,      -- of its size and pixels (128 bits), hex
+  Look           CHAR(64) NOT NULL,      -- its difference hash, hex
+  SolutionSha256 CHAR(64) NOT NULL DEFAULT '', -- of the solution picture, hex; '' for none
+  PRIMARY KEY (QID),
+  KEY ix_sha256 (Sha256),
+  KEY ix_pixel_hash (PixelHash)
+) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
+
+-- How the operator answered a complaint: no row while it is open; fixed or rejected, with a note.
+CREATE TABLE IF NOT EXISTS e_complaint_states (
+  MessageId BIGINT                    NOT NULL, -- e_messages.Id
+  State     ENUM('fixed', 'rejected') NOT NULL,
+  Note      TEXT                      NOT NULL,
+  Resolved  TIMESTAMP                 NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (MessageId)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;

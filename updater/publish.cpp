@@ -10,9 +10,8 @@
 
 #include "TavelkoError.h"
 #include "UnitAtomicSave.h"
-#include "UnitFileVersion.h"
+#include "UnitClientPackage.h"
 #include "UnitUpdateSignature.h"
-#include "UnitZlib.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,22 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TTavelkoError(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
-QByteArray ReadSecretKey(const QString &path)
-{
-    const QByteArray key = QByteArray::fromHex(ReadFile(path).trimmed());
-    if (key.size() != UpdateSignature::SecretKeyBytes)
-        throw TTavelkoError(QStringLiteral("\"%1\" holds no secret key of tavelko_publish keygen").arg(path));
-    return key;
-}
 
 void Print(const QString &line)
 {
@@ -56,16 +39,11 @@ void KeyGen(const QString &secretKeyFile)
 
 void Pack(const QString &client, const QString &folder, const QString &secretKeyFile)
 {
-    const quint32 version = Platform::FileVersion(client);
-    if (version == Platform::NoVersion)
-        throw TTavelkoError(QStringLiteral("\"%1\" carries no version stamp").arg(client));
-    const QByteArray secretKey = secretKeyFile.isEmpty() ? QByteArray() : ReadSecretKey(secretKeyFile);
-    const QByteArray compressed = ZlibCompress(ReadFile(client));
-    const QString name = QDir(folder).filePath(QStringLiteral("Tavelko_%1").arg(version));
-    SaveFileAtomically(name, compressed);
-    if (!secretKey.isEmpty())
-        SaveFileAtomically(name + QStringLiteral(".sig"), UpdateSignature::Sign(compressed, secretKey));
-    Print(QString::number(version));
+    const TClientPackage package = PackClient(client, secretKeyFile);
+    SaveFileAtomically(QDir(folder).filePath(package.FileName()), package.Compressed);
+    if (!package.Signature.isEmpty())
+        SaveFileAtomically(QDir(folder).filePath(package.SignatureName()), package.Signature);
+    Print(QString::number(package.Version));
 }
 
 } // namespace

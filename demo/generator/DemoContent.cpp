@@ -635,8 +635,9 @@ QList<TDemoSubject> DemoSubjects()
     return {
         {"Mathematics",
          {{QString(),
-           {Topic("Natural numbers", 24, 10, 0, NaturalNumbers), Topic("Fractions and decimals", 24, 10, 0, Fractions),
-            Topic("Percentages", 24, 10, 0, Percentages), Topic("Powers and roots", 24, 10, 6, Powers),
+           // Every format of a model in its first topic: a learner who knows only that one can still practise.
+           {Topic("Powers and roots", 24, 10, 6, Powers), Topic("Natural numbers", 24, 10, 0, NaturalNumbers),
+            Topic("Fractions and decimals", 24, 10, 0, Fractions), Topic("Percentages", 24, 10, 0, Percentages),
             Topic("Linear equations", 24, 10, 6, Equations), Topic("Arithmetic progressions", 24, 10, 0, Sequences)}}}},
         {"Physics",
          {{"Mechanics",

@@ -2,8 +2,9 @@
 //
 //   tavelko_demo_gen OUTDIR
 //
-// OUTDIR/ftp        the file cloud: web/Tavelko (catalogue), web/Tavelko/Models, web/DataBase
-// OUTDIR/demo.sql   the question bank's content, for the schema in sql/schema.sql
+// OUTDIR/catalogue.json   the catalogue's source, for tavelko-bank catalogue publish
+// OUTDIR/import           the questions and their pictures, for tavelko-bank import
+// OUTDIR/demo.sql         the published client version, for the schema in sql/schema.sql
 //
 // The same generator always makes the same content.
 
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include <cstdio>
@@ -75,59 +79,65 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     SaveFileAtomically(path, bytes);
 }
 
-// Catalogue texts are UTF-8 with a byte-order mark and CR LF line ends.
-void WriteText(const QString &path, const QStringList &lines)
+// The catalogue's source as the operator's tool reads it.
+QJsonObject CatalogueSource(const QList<TDemoSubject> &subjects)
 {
-    WriteBytes(path, "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-}
-
-QStringList ModelDefinition(const TModelSpec &model, const QList<TDemoSubject> &subjects)
-{
-    QStringList lines{"#Model", "#GUID = " + model.guid, "#Predmets"};
-    int index = 0;
-    for (const TSubjectSpec &subject : model.subjects) {
-        const TDemoSubject &demo = subjects.at(subject.baseIndex - 1);
-        lines << "  #Predmet" << "    #Name = " + demo.name << QStringLiteral("    #Index = %1").arg(++index)
-              << QStringLiteral("    #BaseIndex = %1").arg(subject.baseIndex)
-              << QStringLiteral("    #SubExists = %1").arg(demo.HasSubBranches() ? "True" : "False") << "    #Parts";
-        for (const TPartSpec &part : subject.parts) {
-            const QString blank = part.format.repeated(part.count);
-            lines << "      #Part" << "        #Format = " + part.format << "        #Answer = " + blank
-                  << "        #UserAnswer = " + blank << QStringLiteral("        #Quotient = %1").arg(part.quotient)
-                  << QStringLiteral("        #Denominator = %1").arg(part.denominator)
-                  << QStringLiteral("        #WrongRightLead = %1").arg(part.lead ? "True" : "False")
-                  << QStringLiteral("        #WrongRightLeadCoef = %1").arg(part.coef)
-                  << "        #SubProportion = " + part.subProportion << "      #End";
+    auto names = [](const QList<TDemoTopic> &topics) {
+        QJsonArray array;
+        for (const TDemoTopic &topic : topics)
+            array.append(topic.name);
+        return array;
+    };
+    QJsonArray subjectArray;
+    for (const TDemoSubject &subject : subjects) {
+        QJsonObject entry{{"name", subject.name}};
+        if (subject.HasSubBranches()) {
+            QJsonArray branches;
+            for (const TDemoBranch &branch : subject.branches)
+                branches.append(QJsonObject{{"name", branch.name}, {"topics", names(branch.topics)}});
+            entry.insert("branches", branches);
+        } else {
+            entry.insert("topics", names(subject.branches.first().topics));
         }
-        lines << "    #End" << "  #End";
+        subjectArray.append(entry);
     }
-    lines << "#End" << "#End";
-    return lines;
+    QJsonArray modelArray;
+    for (const TModelSpec &model : Models()) {
+        QJsonArray modelSubjects;
+        for (const TSubjectSpec &subject : model.subjects) {
+            QJsonArray parts;
+            for (const TPartSpec &part : subject.parts) {
+                parts.append(QJsonObject{{"format", part.format}, {"count", part.count}, {"quotient", part.quotient},
+                                         {"denominator", part.denominator}, {"wrongRightLead", part.lead},
+                                         {"wrongRightLeadCoef", part.coef}, {"subProportion", part.subProportion.toDouble()}});
+            }
+            modelSubjects.append(QJsonObject{{"subject", subject.baseIndex}, {"parts", parts}});
+        }
+        modelArray.append(QJsonObject{{"index", model.index}, {"guid", model.guid}, {"name", model.name},
+                                      {"seconds", model.seconds}, {"warning", model.warning}, {"price", 0},
+                                      {"subjects", modelSubjects}});
+    }
+    return QJsonObject{{"subjects", subjectArray}, {"models", modelArray}};
 }
 
 int Generate(const QString &out)
 {
-    const QString ftp = out + QStringLiteral("/ftp");
+    const QString import = out + QStringLiteral("/import");
     const QList<TDemoSubject> subjects = DemoSubjects();
 
-    QStringList structure{"DataBase#"};
-    QStringList sql{"-- The demo question bank, made by tavelko_demo_gen.", "SET NAMES utf8mb4;",
-                    "DELETE FROM e_all_questions;", "DELETE FROM e_versions;",
-                    QStringLiteral("INSERT INTO e_versions (version) VALUES (%1);").arg(TAVELKO_VERSION)};
+    QStringList manifest{QStringLiteral("subject,sub_branch,topic,question,format,answer,picture")};
+    const QStringList sql{"-- The demo's published client version, made by tavelko_demo_gen.",
+                          QStringLiteral("INSERT INTO e_versions (version) VALUES (%1);").arg(TAVELKO_VERSION)};
     TDemoRandom random(20261211);
     qint64 id = 1000;
     int pictures = 0;
 
     for (int p = 0; p < subjects.size(); ++p) {
         const TDemoSubject &subject = subjects.at(p);
-        structure << QStringLiteral("Container#%1#").arg(subject.name);
         for (int s = 0; s < subject.branches.size(); ++s) {
             const TDemoBranch &branch = subject.branches.at(s);
-            if (subject.HasSubBranches())
-                structure << QStringLiteral("Sub#%1#").arg(branch.name);
             for (int t = 0; t < branch.topics.size(); ++t) {
                 const TDemoTopic &topic = branch.topics.at(t);
-                structure << QStringLiteral("Theme#%1#").arg(topic.name);
                 const QString folder = subject.HasSubBranches() ? QStringLiteral("%1/%2/%3").arg(p + 1).arg(s + 1).arg(t + 1)
                                                                 : QStringLiteral("%1/%2").arg(p + 1).arg(t + 1);
                 QSet<QString> seen;
@@ -151,12 +161,13 @@ int Generate(const QString &out)
                             }
                         }
                         const QString name = QStringLiteral("q%1").arg(++id);
-                        const QString path = QStringLiteral("DataBase/%1/%2").arg(folder, name);
-                        sql << QStringLiteral("INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (%1, '%2', '%3', '%4');")
-                                   .arg(id)
-                                   .arg(question.format, path, question.answer);
-                        WriteBytes(QStringLiteral("%1/web/DataBase/%2/%3.png").arg(ftp, folder, name),
-                                   RenderQuestionPng(question, subject.name, topic.name));
+                        const QString picture = QStringLiteral("pictures/%1/%2.png").arg(folder, name);
+                        manifest << QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                                        .arg(p + 1)
+                                        .arg(subject.HasSubBranches() ? QString::number(s + 1) : QString())
+                                        .arg(t + 1)
+                                        .arg(name, question.format, question.answer, picture);
+                        WriteBytes(import + u'/' + picture, RenderQuestionPng(question, subject.name, topic.name));
                         ++pictures;
                         ++made;
                     }
@@ -165,13 +176,8 @@ int Generate(const QString &out)
         }
     }
 
-    QStringList modelList;
-    for (const TModelSpec &model : Models()) {
-        modelList << QStringLiteral("%1#%2#%3#%4#%5#0#").arg(model.index).arg(model.guid, model.name).arg(model.seconds).arg(model.warning);
-        WriteText(QStringLiteral("%1/web/Tavelko/Models/%2.ttprf").arg(ftp).arg(model.index), ModelDefinition(model, subjects));
-    }
-    WriteText(ftp + QStringLiteral("/web/Tavelko/ModelList.txt"), modelList);
-    WriteText(ftp + QStringLiteral("/web/Tavelko/DB_Structure.dbstf"), structure);
+    WriteBytes(import + QStringLiteral("/manifest.csv"), (manifest.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    WriteBytes(out + QStringLiteral("/catalogue.json"), QJsonDocument(CatalogueSource(subjects)).toJson());
     WriteBytes(out + QStringLiteral("/demo.sql"), (sql.join(u'\n') + u'\n').toUtf8());
     std::printf("%d questions with their pictures, %d exam models, in %s\n", pictures, int(Models().size()),
                 qPrintable(QDir(out).absolutePath()));

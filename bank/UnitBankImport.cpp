@@ -1,0 +1,357 @@
+#include "UnitBankImport.h"
+
+#include "TavelkoError.h"
+#include "UnitAnswerShape.h"
+#include "UnitBankTables.h"
+#include "UnitCloudWriter.h"
+#include "UnitImportSource.h"
+#include "UnitPictureCheck.h"
+#include "UnitPublishedCatalogue.h"
+#include "UnitQuestionPath.h"
+#include "UnitSqlConnection.h"
+#include "UnitTerminalProgress.h"
+#include "UnitTextLines.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr qint64 MaxManifestBytes = qint64(64) << 20;
+
+struct TPlanned
+{
+    int Line = 0;
+    QString Path, Format, Answer;
+    QString Picture, Solution;       // names in the import
+    QString PictureName, SolutionName; // names on the file cloud, under PicturesFolder
+    TPictureFacts PictureFacts, SolutionFacts;
+    qint64 ExistingId = 0;           // the bank's row of the same Path, when it has one
+    enum { New, Replace, Unchanged } Action = New;
+};
+
+QString Cloud(const QString &name)
+{
+    return PicturesFolder + u'/' + name;
+}
+
+// The cheap checks of one line: its place in the structure, its name, its answer.
+void CheckLine(const TManifestLine &line, const TPublishedCatalogue &catalogue, const QString &root, TPlanned &planned,
+               QList<TManifestError> &errors)
+{
+    auto error = [&](const QString &text) { errors.append({line.Line, text}); };
+    TQuestionPlace place;
+    place.Root = root;
+    place.Name = line.Question;
+    const bool subject = ParseInt32(line.Subject, place.Subject) && place.Subject > 0;
+    const bool topic = ParseInt32(line.Topic, place.Topic) && place.Topic > 0;
+    if (!subject)
+        error(QStringLiteral("subject \"%1\" is not a subject number").arg(line.Subject));
+    if (!topic)
+        error(QStringLiteral("topic \"%1\" is not a topic number").arg(line.Topic));
+    if (subject && topic) {
+        if (!FindStructureRec(catalogue.Structure, place.Subject, 0, 0)) {
+            error(QStringLiteral("subject %1 is not in the published topic structure").arg(place.Subject));
+        } else if (catalogue.HasSubBranches(place.Subject)) {
+            if (!ParseInt32(line.SubBranch, place.SubBranch) || place.SubBranch < 1)
+                error(QStringLiteral("subject %1 has sub-branches: sub_branch must name one").arg(place.Subject));
+            else if (!FindStructureRec(catalogue.Structure, place.Subject, place.SubBranch, place.Topic))
+                error(QStringLiteral("topic %1/%2/%3 is not in the published topic structure").arg(place.Subject).arg(place.SubBranch).arg(place.Topic));
+        } else if (!line.SubBranch.isEmpty()) {
+            error(QStringLiteral("subject %1 has no sub-branches: sub_branch must be empty").arg(place.Subject));
+        } else if (!FindStructureRec(catalogue.Structure, place.Subject, 0, place.Topic)) {
+            error(QStringLiteral("topic %1/%2 is not in the published topic structure").arg(place.Subject).arg(place.Topic));
+        }
+    }
+    if (!IsQuestionName(line.Question))
+        error(QStringLiteral("question \"%1\" is not a name of letters, digits, \"_\" and \"-\" (at most 64)").arg(line.Question));
+    if (const QString shape = AnswerShapeError(line.Format, line.Answer); !shape.isEmpty())
+        error(shape);
+    if (line.Picture.isEmpty())
+        error(QStringLiteral("no picture"));
+    planned.Line = line.Line;
+    planned.Path = place.Path();
+    if (planned.Path.size() > 255)
+        error(QStringLiteral("the Path %1 is longer than the bank's 255 characters").arg(planned.Path));
+    planned.Format = line.Format;
+    planned.Answer = line.Answer;
+    planned.Picture = line.Picture;
+    planned.Solution = line.Solution;
+    planned.PictureName = QuestionPictureName(planned.Path);
+    planned.SolutionName = line.Solution.isEmpty() ? QString() : SolutionPictureName(planned.Path);
+}
+
+// Reads and examines every picture, on every core.
+void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TProgress &progress)
+{
+    progress.Begin(QStringLiteral("Checking pictures"), planned.size());
+    std::atomic<qsizetype> next = 0, done = 0;
+    auto examine = [&](const QString &name) {
+        if (name.isEmpty())
+            return TPictureFacts{};
+        if (const QString problem = source.Problem(name); !problem.isEmpty())
+            return TPictureFacts{problem, {}, {}, {}};
+        try {
+            return ExaminePicture(source.Read(name, MaxPictureFileBytes));
+        } catch (const TTavelkoError &error) {
+            return TPictureFacts{error.Message(), {}, {}, {}};
+        }
+    };
+    auto work = [&] {
+        for (qsizetype i; (i = next++) < planned.size();) {
+            planned[i].PictureFacts = examine(planned[i].Picture);
+            planned[i].SolutionFacts = examine(planned[i].Solution);
+            ++done;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    progress.Advance(done);
+    progress.End();
+}
+
+// Uploads every file of the list over several connections; stops all at the first failure and
+// tells it. done lists what reached its place (or its temporary name, for the aside ones).
+struct TUpload
+{
+    QString Local;  // name in the import
+    QString Remote; // path on the file cloud
+    bool Aside = false;
+    QByteArray Sha256;
+    QString Placed; // where it ended up
+};
+
+QString UploadAll(const TServerConfig &config, const TImportSource &source, QList<TUpload> &uploads, int connections,
+                  TProgress &progress)
+{
+    progress.Begin(QStringLiteral("Uploading pictures"), uploads.size());
+    std::atomic<qsizetype> next = 0, done = 0;
+    std::atomic<bool> failed = false;
+    QMutex mutex;
+    QString failure;
+    auto work = [&] {
+        try {
+            TCloudWriter writer(config);
+            for (qsizetype i; !failed && (i = next++) < uploads.size();) {
+                TUpload &upload = uploads[i];
+                const QByteArray bytes = source.Read(upload.Local, MaxPictureFileBytes);
+                if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != upload.Sha256)
+                    throw TTavelkoError(QStringLiteral("%1 changed while the import ran").arg(upload.Local));
+                if (upload.Aside) {
+                    upload.Placed = writer.PutAside(upload.Remote, bytes);
+                } else {
+                    writer.Put(upload.Remote, bytes);
+                    upload.Placed = upload.Remote;
+                }
+                ++done;
+            }
+        } catch (const TTavelkoError &error) {
+            QMutexLocker lock(&mutex);
+            if (!failed.exchange(true))
+                failure = error.Message();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < std::max(1, connections); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    progress.Advance(done);
+    progress.End();
+    return failure;
+}
+
+// Removes what an import that failed had put on the file cloud; tells what could not be removed.
+QStringList RemoveUploads(const TServerConfig &config, const QList<TUpload> &uploads)
+{
+    QStringList left;
+    std::unique_ptr<TCloudWriter> writer;
+    for (const TUpload &upload : uploads) {
+        if (upload.Placed.isEmpty())
+            continue;
+        try {
+            if (!writer)
+                writer = std::make_unique<TCloudWriter>(config);
+            writer->Remove(upload.Placed);
+        } catch (const TTavelkoError &) {
+            left.append(upload.Placed);
+            writer.reset(); // try a new connection for the next
+        }
+    }
+    return left;
+}
+
+} // namespace
+
+TImportReport ImportQuestions(const TServerConfig &config, const QString &sourceName, const TImportOptions &options,
+                              TProgress &progress)
+{
+    TImportReport report;
+    const TImportSource source(sourceName);
+    TManifest manifest;
+    if (const QString problem = source.Problem(ManifestName); !problem.isEmpty())
+        manifest.Errors.append({0, problem});
+    else
+        manifest = ReadManifest(source.Read(ManifestName, MaxManifestBytes));
+    report.Errors = manifest.Errors;
+
+    const TPublishedCatalogue catalogue = ReadPublishedCatalogue(config, false);
+    const QString root = FindStructureRec(catalogue.Structure, 0, 0, 0)->Text;
+    QList<TPlanned> planned(manifest.Lines.size());
+    for (qsizetype i = 0; i < manifest.Lines.size(); ++i)
+        CheckLine(manifest.Lines.at(i), catalogue, root, planned[i], report.Errors);
+    ExaminePictures(source, planned, progress);
+
+    TSqlConnection connection(config);
+    connection.Open();
+    TBankTables tables(connection);
+    QStringList paths;
+    for (const TPlanned &question : planned)
+        paths.append(question.Path);
+    const QHash<QString, TBankQuestion> existing = tables.QuestionsByPath(paths);
+
+    // Within the import: each Path once, each picture once (as bytes, and as pixels saved otherwise).
+    QHash<QString, int> lineOfPath;
+    QHash<QByteArray, int> lineOfPicture;
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        TPlanned &question = planned[i];
+        auto error = [&](const QString &text) { report.Errors.append({question.Line, text}); };
+        if (!question.PictureFacts.Error.isEmpty())
+            error(QStringLiteral("picture %1: %2").arg(question.Picture, question.PictureFacts.Error));
+        if (!question.SolutionFacts.Error.isEmpty())
+            error(QStringLiteral("solution %1: %2").arg(question.Solution, question.SolutionFacts.Error));
+        if (const int other = lineOfPath.value(question.Path); other)
+            error(QStringLiteral("%1 is on line %2 already").arg(question.Path).arg(other));
+        else
+            lineOfPath.insert(question.Path, question.Line);
+        if (question.PictureFacts.Error.isEmpty()) {
+            if (const int other = lineOfPicture.value(question.PictureFacts.Sha256); other)
+                error(QStringLiteral("picture %1 is the same file as line %2's").arg(question.Picture).arg(other));
+            else if (const int same = lineOfPicture.value(question.PictureFacts.PixelHash); same)
+                error(QStringLiteral("picture %1 is the same picture as line %2's, saved otherwise").arg(question.Picture).arg(same));
+            lineOfPicture.insert(question.PictureFacts.Sha256, question.Line);
+            lineOfPicture.insert(question.PictureFacts.PixelHash, question.Line);
+        }
+        const auto found = existing.constFind(question.Path);
+        if (found != existing.cend()) {
+            question.ExistingId = found->Id;
+            const bool same = found->Format == question.Format && found->Answer == question.Answer &&
+                              found->PictureSha256 == question.PictureFacts.Sha256 &&
+                              found->SolutionSha256 == question.SolutionFacts.Sha256;
+            if (same)
+                question.Action = TPlanned::Unchanged;
+            else if (options.Replace)
+                question.Action = TPlanned::Replace;
+            else
+                error(QStringLiteral("%1 is in the bank already, with another format, answer or picture (--replace replaces it)").arg(question.Path));
+        }
+    }
+    // The bank's pictures, by bytes or pixels, belong to other questions.
+    for (const auto &[hash, path] : tables.PathsOfPictures(lineOfPicture.keys()).asKeyValueRange()) {
+        const int line = lineOfPicture.value(hash);
+        const TPlanned &question = *std::find_if(planned.cbegin(), planned.cend(), [&](const TPlanned &p) { return p.Line == line; });
+        if (path != question.Path)
+            report.Errors.append({line, QStringLiteral("picture %1 is the bank's picture of %2 already").arg(question.Picture, path)});
+    }
+    // Pictures that look near-identical, within the import and against the bank's: a copy scaled
+    // or recompressed, or a question made from the same template with other numbers. Told; with
+    // --strict refused.
+    QList<TManifestError> &lookAlikes = options.Strict ? report.Errors : report.Warnings;
+    const QList<TBankLook> bankLooks = tables.PictureLooks();
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        const TPlanned &question = planned[i];
+        if (!question.PictureFacts.Error.isEmpty() || question.Action == TPlanned::Unchanged)
+            continue;
+        const TPerceptualHash &look = question.PictureFacts.Look;
+        for (qsizetype j = 0; j < i; ++j) {
+            const TPlanned &other = planned[j];
+            const int distance = look.Distance(other.PictureFacts.Look);
+            if (other.PictureFacts.Error.isEmpty() && other.PictureFacts.PixelHash != question.PictureFacts.PixelHash &&
+                distance <= NearDuplicateBits) {
+                lookAlikes.append({question.Line, QStringLiteral("picture %1 looks near-identical to line %2's (%3 of 256 bits differ)")
+                                                      .arg(question.Picture).arg(other.Line).arg(distance)});
+                break;
+            }
+        }
+        for (const TBankLook &bank : bankLooks) {
+            if (bank.Id != question.ExistingId && look.Distance(bank.Look) <= NearDuplicateBits) {
+                lookAlikes.append({question.Line, QStringLiteral("picture %1 looks near-identical to that of the bank's question %2 (%3)")
+                                                      .arg(question.Picture).arg(bank.Id).arg(tables.PathOf(bank.Id))});
+                break;
+            }
+        }
+    }
+    std::sort(report.Errors.begin(), report.Errors.end(), [](const TManifestError &a, const TManifestError &b) { return a.Line < b.Line; });
+    for (const TPlanned &question : planned) {
+        report.Added += question.Action == TPlanned::New;
+        report.Replaced += question.Action == TPlanned::Replace;
+        report.Unchanged += question.Action == TPlanned::Unchanged;
+    }
+    if (!report.Errors.isEmpty() || options.DryRun)
+        return report;
+
+    // Pictures first, rows last: a row is what makes a question drawable, and its pictures are
+    // in place by then. A replaced question's pictures wait aside until its row has changed.
+    QList<TUpload> uploads;
+    for (const TPlanned &question : planned) {
+        if (question.Action == TPlanned::Unchanged)
+            continue;
+        const bool aside = question.Action == TPlanned::Replace;
+        uploads.append({question.Picture, Cloud(question.PictureName), aside, question.PictureFacts.Sha256, {}});
+        if (!question.Solution.isEmpty())
+            uploads.append({question.Solution, Cloud(question.SolutionName), aside, question.SolutionFacts.Sha256, {}});
+    }
+    auto undo = [&](const QString &failure) {
+        report.Failure = failure;
+        report.Leftovers = RemoveUploads(config, uploads);
+        report.Added = report.Replaced = 0;
+        return report;
+    };
+    if (const QString failure = UploadAll(config, source, uploads, options.Connections, progress); !failure.isEmpty())
+        return undo(QStringLiteral("The file cloud failed: %1").arg(failure));
+
+    try {
+        progress.Begin(QStringLiteral("Writing the question bank"), planned.size());
+        TBankTransaction transaction(connection);
+        QList<TBankQuestion> rows;
+        for (const TPlanned &question : planned) {
+            if (question.Action == TPlanned::Unchanged)
+                continue;
+            rows.append({question.ExistingId, question.Path, question.Format, question.Answer, question.PictureFacts.Sha256,
+                         question.PictureFacts.PixelHash, question.SolutionFacts.Sha256, question.PictureFacts.Look});
+        }
+        tables.WriteQuestions(rows, [&](qint64 done) { progress.Advance(done); });
+        transaction.Commit();
+        progress.End();
+    } catch (const TTavelkoError &error) {
+        progress.End();
+        return undo(QStringLiteral("The question bank failed: %1").arg(error.Message()));
+    }
+
+    // The rows have changed: the replaced pictures take their places.
+    try {
+        std::unique_ptr<TCloudWriter> writer;
+        for (const TUpload &upload : uploads) {
+            if (!upload.Aside)
+                continue;
+            if (!writer)
+                writer = std::make_unique<TCloudWriter>(config);
+            writer->Rename(upload.Placed, upload.Remote);
+        }
+    } catch (const TTavelkoError &error) {
+        report.Failure = QStringLiteral("The questions were replaced, but not every new picture reached its place (%1); "
+                                        "import again with --replace to finish")
+                             .arg(error.Message());
+    }
+    return report;
+}

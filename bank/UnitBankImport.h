@@ -1,0 +1,37 @@
+#pragma once
+
+#include "UnitConfig.h"
+#include "UnitManifest.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TProgress;
+
+struct TImportOptions
+{
+    bool Replace = false;  // a Path the bank has already takes the import's format, answer and pictures
+    bool DryRun = false;   // validate and tell what would be done; write nothing
+    bool Strict = false;   // near-identical pictures are errors, not warnings
+    int Connections = 4;   // FTP connections that upload side by side
+};
+
+struct TImportReport
+{
+    QList<TManifestError> Errors; // when any: nothing was written
+    QList<TManifestError> Warnings;
+    int Added = 0, Replaced = 0, Unchanged = 0;
+    // What went wrong while writing (the servers failed), and what it left behind.
+    QString Failure;
+    QStringList Leftovers;
+};
+
+// Imports a folder or zip archive of questions (see UnitManifest.h) into the question bank and
+// its pictures into the file cloud. Everything is validated first and every error told at once;
+// then the pictures are uploaded under temporary names and renamed into place, and the rows
+// inserted in one transaction. Whatever fails, learners can draw nothing of it: the transaction
+// is rolled back and the uploaded files removed. Lines that the bank already holds unchanged are
+// passed over, so that importing again changes nothing.
+TImportReport ImportQuestions(const TServerConfig &config, const QString &source, const TImportOptions &options,
+                              TProgress &progress);

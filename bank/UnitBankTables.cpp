@@ -1,0 +1,149 @@
+#include "UnitBankTables.h"
+
+#include "TavelkoError.h"
+#include "UnitSqlConnection.h"
+
+#include <QVariant>
+
+namespace {
+
+// Rows per statement: few round trips, statements of a sensible size.
+constexpr qsizetype Batch = 500;
+
+QString Markers(qsizetype count, const QString &one)
+{
+    QStringList markers;
+    for (qsizetype i = 0; i < count; ++i)
+        markers.append(one);
+    return markers.join(u',');
+}
+
+} // namespace
+
+QHash<QString, TBankQuestion> TBankTables::QuestionsByPath(const QStringList &paths)
+{
+    QHash<QString, TBankQuestion> found;
+    for (qsizetype at = 0; at < paths.size(); at += Batch) {
+        const QStringList batch = paths.mid(at, Batch);
+        TSqlStatement query(fConnection,
+                            "SELECT q.Id, q.Path, q.Format, q.Answer, p.Sha256, p.SolutionSha256, p.Look FROM e_all_questions q "
+                            "LEFT JOIN e_question_pictures p ON p.QID = q.Id WHERE q.Path IN (" + Markers(batch.size(), "?") + ")");
+        query.Bind(QList<QVariant>(batch.cbegin(), batch.cend()));
+        query.Execute();
+        while (query.Next()) {
+            TBankQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3),
+                                   query.Utf8(4).toByteArray(), {}, query.Utf8(5).toByteArray(), TPerceptualHash::FromHex(query.Text(6))};
+            found.insert(question.Path, question);
+        }
+    }
+    return found;
+}
+
+QList<TBankLook> TBankTables::PictureLooks()
+{
+    QList<TBankLook> looks;
+    TSqlStatement query(fConnection, "SELECT p.QID, p.Look FROM e_question_pictures p JOIN e_all_questions q ON q.Id = p.QID");
+    query.Execute();
+    while (query.Next())
+        looks.append({query.Integer(0), TPerceptualHash::FromHex(query.Text(1))});
+    return looks;
+}
+
+QHash<QByteArray, QString> TBankTables::PathsOfPictures(const QList<QByteArray> &hashes)
+{
+    QHash<QByteArray, QString> paths;
+    for (qsizetype at = 0; at < hashes.size(); at += Batch) {
+        const QList<QByteArray> batch = hashes.mid(at, Batch);
+        QList<QVariant> values;
+        for (const QByteArray &sha : batch)
+            values.append(QString::fromLatin1(sha));
+        for (const char *column : {"Sha256", "PixelHash"}) {
+            TSqlStatement query(fConnection, QStringLiteral("SELECT p.%1, q.Path FROM e_question_pictures p JOIN e_all_questions q "
+                                                            "ON q.Id = p.QID WHERE p.%1 IN (").arg(column) + Markers(batch.size(), "?") + ")");
+            query.Bind(values);
+            query.Execute();
+            while (query.Next())
+                paths.insert(query.Utf8(0).toByteArray(), query.Text(1));
+        }
+    }
+    return paths;
+}
+
+QString TBankTables::PathOf(qint64 id)
+{
+    TSqlStatement query(fConnection, "SELECT Path FROM e_all_questions WHERE Id = ?");
+    query.Bind({id});
+    query.Execute();
+    return query.Next() ? query.Text(0) : QString();
+}
+
+void TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, const std::function<void(qint64)> &progress)
+{
+    qint64 written = 0;
+    for (qsizetype at = 0; at < rows.size(); at += Batch) {
+        const QList<TBankQuestion> batch = rows.mid(at, Batch);
+        QList<QVariant> inserted;
+        QStringList insertedPaths;
+        QHash<QString, qint64> ids;
+        for (const TBankQuestion &row : batch) {
+            if (row.Id == 0) {
+                inserted << row.Format << row.Path << row.Answer;
+                insertedPaths << row.Path;
+            } else {
+                TSqlStatement update(fConnection, "UPDATE e_all_questions SET Format = ?, Answer = ? WHERE Id = ?");
+                update.Bind({row.Format, row.Answer, row.Id});
+                update.Execute();
+                ids.insert(row.Path, row.Id);
+            }
+        }
+        if (!insertedPaths.isEmpty()) {
+            TSqlStatement insert(fConnection, "INSERT INTO e_all_questions (Format, Path, Answer) VALUES " +
+                                                  Markers(insertedPaths.size(), "(?,?,?)"));
+            insert.Bind(inserted);
+            insert.Execute();
+            // The new rows' ids, by their Paths (new to the bank, so each names one row).
+            TSqlStatement query(fConnection, "SELECT Id, Path FROM e_all_questions WHERE Path IN (" +
+                                                 Markers(insertedPaths.size(), "?") + ")");
+            query.Bind(QList<QVariant>(insertedPaths.cbegin(), insertedPaths.cend()));
+            query.Execute();
+            while (query.Next())
+                ids.insert(query.Text(1), query.Integer(0));
+        }
+        QList<QVariant> pictures;
+        for (const TBankQuestion &row : batch) {
+            pictures << ids.value(row.Path) << QString::fromLatin1(row.PictureSha256) << QString::fromLatin1(row.PixelHash)
+                     << row.Look.Hex() << QString::fromLatin1(row.SolutionSha256);
+        }
+        TSqlStatement record(fConnection, "INSERT INTO e_question_pictures (QID, Sha256, PixelHash, Look, SolutionSha256) VALUES " +
+                                              Markers(batch.size(), "(?,?,?,?,?)") +
+                                              " ON DUPLICATE KEY UPDATE Sha256 = VALUES(Sha256), PixelHash = VALUES(PixelHash), "
+                                              "Look = VALUES(Look), SolutionSha256 = VALUES(SolutionSha256)");
+        record.Bind(pictures);
+        record.Execute();
+        written += batch.size();
+        if (progress)
+            progress(written);
+    }
+}
+
+TBankTransaction::TBankTransaction(TSqlConnection &connection) : fConnection(connection)
+{
+    TSqlStatement(fConnection, "START TRANSACTION").Execute();
+}
+
+TBankTransaction::~TBankTransaction()
+{
+    if (!fOpen)
+        return;
+    try {
+        TSqlStatement(fConnection, "ROLLBACK").Execute();
+    } catch (const TTavelkoError &) {
+        fConnection.Close(); // a transaction that is not committed ends with its connection
+    }
+}
+
+void TBankTransaction::Commit()
+{
+    TSqlStatement(fConnection, "COMMIT").Execute();
+    fOpen = false;
+}

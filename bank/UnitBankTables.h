@@ -1,0 +1,65 @@
+#pragma once
+
+#include "UnitPictureCheck.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TSqlConnection;
+
+// A question of the bank with what the operator's tool recorded of its pictures.
+struct TBankQuestion
+{
+    qint64 Id = 0; // 0: not in the bank yet
+    QString Path, Format, Answer;
+    QByteArray PictureSha256, PixelHash, SolutionSha256; // hex; empty when not recorded or none
+    TPerceptualHash Look;
+};
+
+struct TBankLook
+{
+    qint64 Id = 0;
+    TPerceptualHash Look;
+};
+
+// The operator's reads and writes of the question table and of the picture record beside it
+// (e_question_pictures: the hashes of the pictures the tool uploaded, so that duplicates are
+// found without fetching the bank's pictures).
+class TBankTables
+{
+public:
+    explicit TBankTables(TSqlConnection &connection) : fConnection(connection) {}
+
+    QHash<QString, TBankQuestion> QuestionsByPath(const QStringList &paths);
+    QList<TBankLook> PictureLooks();
+    // A picture's hash (hex: the SHA-256 of its bytes, or the hash of its pixels) -> the Path of the bank's question
+    // whose picture it is, for those the bank has.
+    QHash<QByteArray, QString> PathsOfPictures(const QList<QByteArray> &hashes);
+    QString PathOf(qint64 id);
+
+    // Inserts the rows without an Id, updates those with one, and records their pictures; in
+    // the caller's transaction. progress is told the rows written so far.
+    void WriteQuestions(const QList<TBankQuestion> &rows, const std::function<void(qint64)> &progress);
+
+private:
+    TSqlConnection &fConnection;
+};
+
+// A transaction that is rolled back unless committed.
+class TBankTransaction
+{
+public:
+    explicit TBankTransaction(TSqlConnection &connection);
+    ~TBankTransaction();
+    TBankTransaction(const TBankTransaction &) = delete;
+    TBankTransaction &operator=(const TBankTransaction &) = delete;
+    void Commit();
+
+private:
+    TSqlConnection &fConnection;
+    bool fOpen = true;
+};

@@ -1,0 +1,277 @@
+#include "UnitCatalogueSource.h"
+
+#include "TavelkoError.h"
+#include "UnitAtomicSave.h"
+#include "UnitCatalogue.h"
+#include "UnitCloudWriter.h"
+#include "UnitExamModel.h"
+#include "UnitPublishedCatalogue.h"
+#include "UnitScoring.h"
+#include "UnitTerminalProgress.h"
+#include "UnitTextLines.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+// Catalogue texts are UTF-8 with a byte-order mark and CR LF line ends.
+QByteArray Text(const QStringList &lines)
+{
+    return "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+struct TSubject
+{
+    QString name;
+    bool branches = false;
+};
+
+class TBuilder
+{
+public:
+    explicit TBuilder(const QJsonObject &source) : fSource(source) {}
+
+    TCatalogueFiles Build()
+    {
+        TCatalogueFiles files;
+        files.Structure = Text(StructureLines());
+        QStringList modelList;
+        QSet<qint32> indexes;
+        QSet<QString> guids;
+        const QJsonArray models = Array(fSource, "models", "the catalogue");
+        for (qsizetype m = 0; m < models.size(); ++m) {
+            const QJsonObject model = models.at(m).toObject();
+            const QString where = QStringLiteral("model %1").arg(m + 1);
+            const qint32 index = Integer(model, "index", where, 1);
+            const QString guid = Name(model, "guid", where);
+            const QString name = Name(model, "name", where);
+            const qint32 seconds = Integer(model, "seconds", where, 1);
+            const qint32 warning = Integer(model, "warning", where, 0);
+            const qint32 price = model.contains("price") ? Integer(model, "price", where, 0) : 0;
+            if (indexes.contains(index))
+                Error(QStringLiteral("%1: index %2 is taken by another model").arg(where).arg(index));
+            if (guids.contains(guid))
+                Error(QStringLiteral("%1: guid %2 is taken by another model").arg(where, guid));
+            if (warning >= seconds)
+                Error(QStringLiteral("%1: the warning (%2 s) must come before the end (%3 s)").arg(where).arg(warning).arg(seconds));
+            indexes.insert(index);
+            guids.insert(guid);
+            modelList << QStringLiteral("%1#%2#%3#%4#%5#%6#").arg(index).arg(guid, name).arg(seconds).arg(warning).arg(price);
+            files.Definitions.insert(index, Text(Definition(model, guid, where)));
+        }
+        files.ModelList = Text(modelList);
+        return files;
+    }
+
+    const QStringList &Errors() const { return fErrors; }
+
+private:
+    QStringList StructureLines()
+    {
+        // The root's text is the word "DataBase" itself, the first field of every question's Path.
+        QStringList lines{QStringLiteral("DataBase#")};
+        const QJsonArray subjects = Array(fSource, "subjects", "the catalogue");
+        for (qsizetype s = 0; s < subjects.size(); ++s) {
+            const QJsonObject subject = subjects.at(s).toObject();
+            const QString where = QStringLiteral("subject %1").arg(s + 1);
+            TSubject known{Name(subject, "name", where), subject.contains("branches")};
+            fSubjects.append(known);
+            lines << QStringLiteral("Container#%1#").arg(known.name);
+            if (known.branches) {
+                const QJsonArray branches = Array(subject, "branches", where);
+                if (branches.size() != 2)
+                    Error(QStringLiteral("%1: a subject has two branches or none").arg(where));
+                for (qsizetype b = 0; b < branches.size(); ++b) {
+                    const QJsonObject branch = branches.at(b).toObject();
+                    const QString at = QStringLiteral("%1, branch %2").arg(where).arg(b + 1);
+                    lines << QStringLiteral("Sub#%1#").arg(Name(branch, "name", at));
+                    Topics(branch, at, lines);
+                }
+            } else {
+                Topics(subject, where, lines);
+            }
+        }
+        return lines;
+    }
+
+    void Topics(const QJsonObject &owner, const QString &where, QStringList &lines)
+    {
+        const QJsonArray topics = Array(owner, "topics", where);
+        if (topics.isEmpty())
+            Error(QStringLiteral("%1: no topics").arg(where));
+        for (qsizetype t = 0; t < topics.size(); ++t)
+            lines << QStringLiteral("Theme#%1#").arg(Checked(topics.at(t).toString(), QStringLiteral("%1, topic %2").arg(where).arg(t + 1)));
+    }
+
+    QStringList Definition(const QJsonObject &model, const QString &guid, const QString &where)
+    {
+        QStringList lines{"#Model", "#GUID = " + guid, "#Predmets"};
+        const QJsonArray subjects = Array(model, "subjects", where);
+        if (subjects.isEmpty())
+            Error(QStringLiteral("%1: no subjects").arg(where));
+        for (qsizetype s = 0; s < subjects.size(); ++s) {
+            const QJsonObject subject = subjects.at(s).toObject();
+            const QString at = QStringLiteral("%1, subject %2").arg(where).arg(s + 1);
+            const qint32 base = Integer(subject, "subject", at, 1);
+            if (base > fSubjects.size()) {
+                Error(QStringLiteral("%1: there is no subject %2").arg(at).arg(base));
+                continue;
+            }
+            const TSubject &known = fSubjects.at(base - 1);
+            lines << "  #Predmet" << "    #Name = " + known.name << QStringLiteral("    #Index = %1").arg(s + 1)
+                  << QStringLiteral("    #BaseIndex = %1").arg(base)
+                  << QStringLiteral("    #SubExists = %1").arg(known.branches ? "True" : "False") << "    #Parts";
+            const QJsonArray parts = Array(subject, "parts", at);
+            if (parts.isEmpty())
+                Error(QStringLiteral("%1: no parts").arg(at));
+            for (qsizetype p = 0; p < parts.size(); ++p) {
+                const QJsonObject part = parts.at(p).toObject();
+                const QString in = QStringLiteral("%1, part %2").arg(at).arg(p + 1);
+                const QString format = part.value("format").toString();
+                if (format != FormatClassic && format != FormatDigits && format != FormatMatch)
+                    Error(QStringLiteral("%1: format \"%2\" is none of \"%3\", \"%4\", \"%5\"").arg(in, format, FormatClassic, FormatDigits, FormatMatch));
+                const qint32 count = Integer(part, "count", in, 1);
+                const double proportion = part.contains("subProportion") ? part.value("subProportion").toDouble(-1) : 1.0;
+                if (!(proportion >= 0 && proportion <= 1))
+                    Error(QStringLiteral("%1: subProportion must be a number from 0 to 1").arg(in));
+                if (!known.branches && proportion != 1.0)
+                    Error(QStringLiteral("%1: a subject without branches draws all its questions in branch 1: subProportion must be 1").arg(in));
+                const QString blank = format.repeated(count);
+                lines << "      #Part" << "        #Format = " + format << "        #Answer = " + blank
+                      << "        #UserAnswer = " + blank
+                      << QStringLiteral("        #Quotient = %1").arg(Integer(part, "quotient", in, 1))
+                      << QStringLiteral("        #Denominator = %1").arg(Integer(part, "denominator", in, 1))
+                      << QStringLiteral("        #WrongRightLead = %1").arg(part.value("wrongRightLead").toBool() ? "True" : "False")
+                      << QStringLiteral("        #WrongRightLeadCoef = %1").arg(Integer(part, "wrongRightLeadCoef", in, 1))
+                      << "        #SubProportion = " + QString::number(proportion, 'g', 15) << "      #End";
+            }
+            lines << "    #End" << "  #End";
+        }
+        lines << "#End" << "#End";
+        return lines;
+    }
+
+    QJsonArray Array(const QJsonObject &owner, const char *key, const QString &where)
+    {
+        if (!owner.value(key).isArray())
+            Error(QStringLiteral("%1: \"%2\" must be a list").arg(where, key));
+        return owner.value(key).toArray();
+    }
+
+    qint32 Integer(const QJsonObject &owner, const char *key, const QString &where, qint32 least)
+    {
+        const QJsonValue value = owner.value(key);
+        const double number = value.toDouble(std::nan(""));
+        if (!value.isDouble() || number != std::floor(number) || number < least || number > 2147483647.0) {
+            Error(QStringLiteral("%1: \"%2\" must be a whole number of at least %3").arg(where, key).arg(least));
+            return least;
+        }
+        return qint32(number);
+    }
+
+    QString Name(const QJsonObject &owner, const char *key, const QString &where)
+    {
+        return Checked(owner.value(key).toString(), QStringLiteral("%1, %2").arg(where, key));
+    }
+
+    // A text that a catalogue line can carry: not empty, no "#" (it ends a field), no line break.
+    QString Checked(const QString &text, const QString &where)
+    {
+        if (text.trimmed().isEmpty())
+            Error(QStringLiteral("%1: empty").arg(where));
+        else if (text.contains(u'#') || text.contains(u'\n') || text.contains(u'\r'))
+            Error(QStringLiteral("%1: \"%2\" may hold no \"#\" and no line break").arg(where, text));
+        else if (text != text.trimmed())
+            Error(QStringLiteral("%1: \"%2\" has blanks at its ends, which the readers drop").arg(where, text));
+        return text;
+    }
+
+    void Error(const QString &text) { fErrors.append(text); }
+
+    const QJsonObject fSource;
+    QList<TSubject> fSubjects;
+    QStringList fErrors;
+};
+
+// What the client makes of the files must be what the source says.
+void ReadBack(const TCatalogueFiles &files, QStringList &errors)
+{
+    try {
+        const TModelList models = ParseModelList(TextToLines(files.ModelList));
+        const TStructureList structure = ParseStructure(TextToLines(files.Structure));
+        for (const TModelListItem &item : models) {
+            const auto model = TExamModel::CreateFromTextStream(files.Definitions.value(item.Rec.Index));
+            if (!model) {
+                errors.append(QStringLiteral("model %1: the client does not read its definition").arg(item.Rec.Index));
+                continue;
+            }
+            if (!model->AdaptToModelList(models, true))
+                errors.append(QStringLiteral("model %1: the client does not match its definition to the model list").arg(item.Rec.Index));
+            for (const auto &predmet : model->Predmets) {
+                if (!FindStructureRec(structure, predmet->BaseIndex, 0, 0))
+                    errors.append(QStringLiteral("model %1: subject %2 is not in the topic structure").arg(item.Rec.Index).arg(predmet->BaseIndex));
+                for (const auto &part : predmet->Parts) {
+                    if (const QString broken = part->InvariantError(); !broken.isEmpty())
+                        errors.append(QStringLiteral("model %1, subject %2: %3").arg(item.Rec.Index).arg(predmet->Index).arg(broken));
+                }
+            }
+        }
+    } catch (const TTavelkoError &error) {
+        errors.append(QStringLiteral("the client does not read the catalogue: %1").arg(error.Message()));
+    }
+}
+
+} // namespace
+
+TCatalogueFiles BuildCatalogue(const QByteArray &source)
+{
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(source, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        const int line = int(source.left(parse.offset).count('\n')) + 1;
+        throw TTavelkoError(QStringLiteral("line %1: %2").arg(line).arg(parse.errorString()));
+    }
+    if (!document.isObject())
+        throw TTavelkoError(QStringLiteral("the catalogue source is not a JSON object"));
+    TBuilder builder(document.object());
+    const TCatalogueFiles files = builder.Build();
+    QStringList errors = builder.Errors();
+    if (errors.isEmpty())
+        ReadBack(files, errors);
+    if (!errors.isEmpty())
+        throw TTavelkoError(errors.join(u'\n'));
+    return files;
+}
+
+void WriteCatalogue(const TCatalogueFiles &files, const QString &folder)
+{
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("Models")))
+        throw TTavelkoError(QStringLiteral("Could not make the folder %1").arg(dir.filePath("Models")));
+    for (const auto &[index, text] : files.Definitions.asKeyValueRange())
+        SaveFileAtomically(dir.filePath(QStringLiteral("Models/%1.ttprf").arg(index)), text);
+    SaveFileAtomically(dir.filePath(StructureName), files.Structure);
+    SaveFileAtomically(dir.filePath(ModelListName), files.ModelList);
+}
+
+void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files, TProgress &progress)
+{
+    TCloudWriter writer(config);
+    progress.Begin(QStringLiteral("Publishing the catalogue"), files.Definitions.size() + 2);
+    qint64 done = 0;
+    for (const auto &[index, text] : files.Definitions.asKeyValueRange()) {
+        writer.Put(ModelsFolder + QStringLiteral("/%1.ttprf").arg(index), text);
+        progress.Advance(++done);
+    }
+    writer.Put(CatalogueFolder + u'/' + StructureName, files.Structure);
+    progress.Advance(++done);
+    writer.Put(CatalogueFolder + u'/' + ModelListName, files.ModelList);
+    progress.Advance(++done);
+    progress.End();
+}

@@ -1,0 +1,63 @@
+#include "UnitManifest.h"
+
+#include "TavelkoError.h"
+#include "UnitCsv.h"
+
+#include <QHash>
+
+namespace {
+
+const QStringList Columns{"subject", "sub_branch", "topic", "question", "format", "answer", "picture", "solution"};
+const QStringList Optional{"sub_branch", "solution"};
+
+} // namespace
+
+QString ManifestHeader()
+{
+    return CsvLine(Columns);
+}
+
+TManifest ReadManifest(const QByteArray &csv)
+{
+    TManifest manifest;
+    QList<TCsvRecord> records;
+    try {
+        records = ReadCsv(csv);
+    } catch (const TTavelkoError &error) {
+        manifest.Errors.append({0, error.Message()});
+        return manifest;
+    }
+    if (records.isEmpty()) {
+        manifest.Errors.append({0, QStringLiteral("the manifest is empty; its first line names the columns")});
+        return manifest;
+    }
+    QHash<QString, qsizetype> at;
+    const TCsvRecord &header = records.first();
+    for (qsizetype i = 0; i < header.Fields.size(); ++i) {
+        const QString name = header.Fields.at(i).trimmed().toLower();
+        if (!Columns.contains(name))
+            manifest.Errors.append({header.Line, QStringLiteral("unknown column \"%1\" (the columns: %2)").arg(name, Columns.join(", "))});
+        else if (at.contains(name))
+            manifest.Errors.append({header.Line, QStringLiteral("column \"%1\" twice").arg(name)});
+        else
+            at.insert(name, i);
+    }
+    for (const QString &column : Columns) {
+        if (!at.contains(column) && !Optional.contains(column))
+            manifest.Errors.append({header.Line, QStringLiteral("no column \"%1\"").arg(column)});
+    }
+    if (!manifest.Errors.isEmpty())
+        return manifest;
+
+    for (const TCsvRecord &record : records.mid(1)) {
+        if (record.Fields.size() != header.Fields.size()) {
+            manifest.Errors.append({record.Line, QStringLiteral("%1 fields where the header has %2")
+                                                     .arg(record.Fields.size()).arg(header.Fields.size())});
+            continue;
+        }
+        auto field = [&](const QString &column) { return at.contains(column) ? record.Fields.at(at.value(column)).trimmed() : QString(); };
+        manifest.Lines.append(TManifestLine{record.Line, field("subject"), field("sub_branch"), field("topic"), field("question"),
+                                            field("format"), field("answer"), field("picture"), field("solution")});
+    }
+    return manifest;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+// What a picture looks like at a glance: the signs of the brightness steps between neighbours
+// on a 17 x 16 grey grid of its whole area (a difference hash of 256 bits). The same picture
+// saved again, recompressed or scaled gives the same bits or nearly; different questions differ
+// in many.
+struct TPerceptualHash
+{
+    std::array<quint64, 4> Bits{};
+
+    int Distance(const TPerceptualHash &other) const;
+    QString Hex() const;
+    static TPerceptualHash FromHex(const QString &hex); // all zero when it does not read
+    bool operator==(const TPerceptualHash &) const = default;
+};
+
+// Two pictures at most this many bits apart look near-identical (the README tells how it was
+// chosen: the most that saving a picture again as JPEG or scaling it to half its size moved the
+// demo's pictures was 5 bits).
+inline constexpr int NearDuplicateBits = 6;
+
+// The limits a question picture keeps: as an exam file carries it, and as a screen shows it.
+inline constexpr qint64 MaxPictureFileBytes = qint64(16) << 20;
+inline constexpr int MaxPictureSide = 4096;
+
+struct TPictureFacts
+{
+    QString Error;      // empty when it is a PNG within the limits that decodes whole
+    QByteArray Sha256;  // of the bytes, hex
+    QByteArray PixelHash; // of the decoded picture (its size and pixels), 128 bits hex: the same picture saved otherwise
+    TPerceptualHash Look;
+};
+
+// Checks one picture; safe on any bytes.
+TPictureFacts ExaminePicture(const QByteArray &bytes);

@@ -1,0 +1,374 @@
+// tavelko-bank: the question bank operator's tool.
+
+#include "TavelkoError.h"
+#include "UnitBankCheck.h"
+#include "UnitBankConfig.h"
+#include "UnitBankImport.h"
+#include "UnitCatalogueSource.h"
+#include "UnitClientPackage.h"
+#include "UnitClientPublisher.h"
+#include "UnitComplaints.h"
+#include "UnitPlatform.h"
+#include "UnitSqlConnection.h"
+#include "UnitTerminalProgress.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
+
+  import SOURCE [--replace] [--strict] [--dry-run] [--connections N]
+        questions and their pictures from a folder or zip archive with a manifest.csv;
+        --strict refuses pictures that look near-identical to another (else a warning)
+  check
+        whether the question bank, the file cloud and the catalogue agree
+  catalogue build SOURCE.json FOLDER
+        the model list, topic structure and model definitions, written into FOLDER
+  catalogue publish SOURCE.json [--dry-run]
+        the same, put on the file cloud
+  complaints list [--state open|fixed|rejected] [--question ID] [--since DATE] [--until DATE]
+  complaints show ID
+  complaints resolve ID --state fixed|rejected --note TEXT [--dry-run]
+  complaints export FILE|- [the filters of list]
+        the complaints learners sent, and the operator's answers
+  publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
+        a client update: signed, uploaded, its version recorded
+
+The servers and the operator's and publisher's accounts come from FILE (default: tavelko-bank.conf
+beside the program) and the environment: TAVELKO_DB_HOST, _PORT, _NAME, _TLS, _TLS_CA,
+TAVELKO_FTP_HOST, _PORT, _TLS, _TLS_CA, TAVELKO_OPERATOR_DB_USER, _PASSWORD,
+TAVELKO_OPERATOR_FTP_USER, _PASSWORD, TAVELKO_PUBLISH_DB_USER, _PASSWORD, TAVELKO_PUBLISH_FTP_USER,
+_PASSWORD. Dates are YYYY-MM-DD.
+
+Exit codes: 0 done; 1 the input or the bank has errors (listed; nothing was written);
+2 the command line is wrong; 3 a server, a file or the configuration failed.
+)";
+
+enum TExit { Done = 0, Findings = 1, BadUsage = 2, Failed = 3 };
+
+struct TUsageError
+{
+    QString Text;
+};
+
+void Out(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stdout);
+}
+
+void Err(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+}
+
+// The arguments of one command: its words, and its options with or without a value.
+class TArguments
+{
+public:
+    explicit TArguments(QStringList words) : fWords(std::move(words)) {}
+
+    bool Flag(const QString &name) { return fWords.removeAll(name) > 0; }
+
+    std::optional<QString> Option(const QString &name)
+    {
+        const qsizetype at = fWords.indexOf(name);
+        if (at < 0)
+            return std::nullopt;
+        if (at + 1 >= fWords.size())
+            throw TUsageError{name + QStringLiteral(" needs a value")};
+        const QString value = fWords.at(at + 1);
+        fWords.remove(at, 2);
+        return value;
+    }
+
+    // The remaining words, exactly count of them, none an option.
+    QStringList Words(qsizetype count)
+    {
+        for (const QString &word : fWords) {
+            if (word.startsWith(QStringLiteral("--")))
+                throw TUsageError{QStringLiteral("unknown option ") + word};
+        }
+        if (fWords.size() != count)
+            throw TUsageError{QStringLiteral("wrong number of arguments")};
+        return fWords;
+    }
+
+private:
+    QStringList fWords;
+};
+
+qint64 Number(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value <= 0)
+        throw TUsageError{QStringLiteral("%1 \"%2\" is not a positive number").arg(what, text)};
+    return value;
+}
+
+QDate Day(const std::optional<QString> &text)
+{
+    if (!text)
+        return {};
+    const QDate date = QDate::fromString(*text, Qt::ISODate);
+    if (!date.isValid())
+        throw TUsageError{QStringLiteral("\"%1\" is not a date YYYY-MM-DD").arg(*text)};
+    return date;
+}
+
+int Import(const TBankConfig &config, TArguments arguments)
+{
+    TImportOptions options;
+    options.Replace = arguments.Flag("--replace");
+    options.DryRun = arguments.Flag("--dry-run");
+    options.Strict = arguments.Flag("--strict");
+    if (const auto connections = arguments.Option("--connections"))
+        options.Connections = int(std::min<qint64>(16, Number(*connections, "--connections")));
+    const QString source = arguments.Words(1).first();
+    TProgress progress;
+    const TImportReport report = ImportQuestions(config.For(TBankConfig::Operator), source, options, progress);
+    auto line = [](const TManifestError &error) {
+        return error.Line > 0 ? QStringLiteral("line %1: %2").arg(error.Line).arg(error.Text) : error.Text;
+    };
+    for (const TManifestError &error : report.Errors)
+        Out(line(error));
+    for (qsizetype i = 0; i < report.Warnings.size() && i < 10; ++i)
+        Out(QStringLiteral("warning: ") + line(report.Warnings.at(i)));
+    if (report.Warnings.size() > 10)
+        Out(QStringLiteral("warning: ... and %1 more pictures that look near-identical to another").arg(report.Warnings.size() - 10));
+    if (!report.Errors.isEmpty()) {
+        Out(QStringLiteral("%1 errors; nothing was imported").arg(report.Errors.size()));
+        return Findings;
+    }
+    if (!report.Failure.isEmpty()) {
+        Err(report.Failure);
+        if (!report.Leftovers.isEmpty())
+            Err(QStringLiteral("%1 files could not be removed from the file cloud; no question uses them, and "
+                               "tavelko-bank check lists them:\n  %2").arg(report.Leftovers.size()).arg(report.Leftovers.join("\n  ")));
+        return Failed;
+    }
+    Out(QStringLiteral("%1%2 added, %3 replaced, %4 unchanged")
+            .arg(options.DryRun ? QStringLiteral("dry run, nothing written: would be ") : QString())
+            .arg(report.Added).arg(report.Replaced).arg(report.Unchanged));
+    return Done;
+}
+
+int Check(const TBankConfig &config, TArguments arguments)
+{
+    arguments.Words(0);
+    TProgress progress;
+    const TCheckReport report = CheckBank(config.For(TBankConfig::Operator), progress);
+    auto print = [](const char *what, const QMap<QString, TCheckFindings> &findings) {
+        for (const auto &[kind, found] : findings.asKeyValueRange()) {
+            Out(QStringLiteral("%1 (%2): %3").arg(what, kind).arg(found.Count));
+            for (const QString &example : found.Examples)
+                Out(QStringLiteral("  ") + example);
+            if (found.Count > found.Examples.size())
+                Out(QStringLiteral("  ... and %1 more").arg(found.Count - found.Examples.size()));
+        }
+    };
+    print("error", report.Errors);
+    print("warning", report.Warnings);
+    Out(QStringLiteral("%1 questions, %2 files, %3 models: %4")
+            .arg(report.Questions).arg(report.Files).arg(report.Models).arg(report.Clean() ? "the bank is consistent" : "errors found"));
+    return report.Clean() ? Done : Findings;
+}
+
+QByteArray ReadSource(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TTavelkoError(QStringLiteral("%1: %2").arg(name, file.errorString()));
+    return file.readAll();
+}
+
+int Catalogue(const TBankConfig &config, TArguments arguments, const QString &verb)
+{
+    const bool dryRun = arguments.Flag("--dry-run");
+    const QStringList words = arguments.Words(verb == u"build" ? 2 : 1);
+    TCatalogueFiles files;
+    try {
+        files = BuildCatalogue(ReadSource(words.first()));
+    } catch (const TTavelkoError &error) {
+        Out(error.Message());
+        return Findings;
+    }
+    if (verb == u"build") {
+        WriteCatalogue(files, words.at(1));
+        Out(QStringLiteral("%1 models written into %2").arg(files.Definitions.size()).arg(words.at(1)));
+    } else if (dryRun) {
+        Out(QStringLiteral("dry run, nothing written: would publish %1 models, the topic structure and the model list").arg(files.Definitions.size()));
+    } else {
+        TProgress progress;
+        PublishCatalogue(config.For(TBankConfig::Operator), files, progress);
+        Out(QStringLiteral("published %1 models, the topic structure and the model list").arg(files.Definitions.size()));
+    }
+    return Done;
+}
+
+TComplaintFilter Filter(TArguments &arguments)
+{
+    TComplaintFilter filter;
+    if (const auto state = arguments.Option("--state")) {
+        if (!TComplaints::States().contains(*state))
+            throw TUsageError{QStringLiteral("--state is one of %1").arg(TComplaints::States().join(", "))};
+        filter.State = *state;
+    }
+    if (const auto question = arguments.Option("--question"))
+        filter.QuestionId = Number(*question, "--question");
+    filter.Since = Day(arguments.Option("--since"));
+    filter.Until = Day(arguments.Option("--until"));
+    return filter;
+}
+
+int Complaints(const TBankConfig &config, TArguments arguments, const QString &verb)
+{
+    TSqlConnection connection(config.For(TBankConfig::Operator));
+    auto open = [&] {
+        connection.Open();
+        return TComplaints(connection);
+    };
+    if (verb == u"list") {
+        const TComplaintFilter filter = Filter(arguments);
+        arguments.Words(0);
+        const QList<TComplaint> found = open().List(filter);
+        for (const TComplaint &c : found) {
+            QString message = c.Message.simplified();
+            if (message.size() > 60)
+                message = message.left(59) + QChar(0x2026);
+            Out(QStringLiteral("%1  %2  %3  question %4  %5  answer %6  \"%7\"")
+                    .arg(c.Id).arg(c.Created.toString("yyyy-MM-dd HH:mm"), c.State.leftJustified(8)).arg(c.QuestionId)
+                    .arg(c.Path.isEmpty() ? QStringLiteral("(no longer in the bank)") : c.Picture(), c.Answer, message));
+        }
+        Out(QStringLiteral("%1 complaints").arg(found.size()));
+        return Done;
+    }
+    if (verb == u"export") {
+        const TComplaintFilter filter = Filter(arguments);
+        const QString target = arguments.Words(1).first();
+        const QByteArray csv = TComplaints::Csv(open().List(filter)).toUtf8();
+        if (target == u"-") {
+            std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
+            return Done;
+        }
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+            throw TTavelkoError(QStringLiteral("%1: %2").arg(target, file.errorString()));
+        return Done;
+    }
+    if (verb == u"show") {
+        const TComplaint c = open().Show(Number(arguments.Words(1).first(), "the complaint"));
+        Out(QStringLiteral("complaint %1, sent %2 by learner %3").arg(c.Id).arg(c.Created.toString(Qt::ISODate)).arg(c.LearnerId));
+        Out(QStringLiteral("question  %1").arg(c.QuestionId));
+        Out(QStringLiteral("path      %1").arg(c.Path.isEmpty() ? QStringLiteral("(no longer in the bank)") : c.Path));
+        Out(QStringLiteral("picture   %1").arg(c.Picture()));
+        Out(QStringLiteral("answer    %1").arg(c.Answer));
+        Out(QStringLiteral("state     %1%2").arg(c.State, c.Resolved.isValid() ? QStringLiteral(" (%1)").arg(c.Resolved.toString(Qt::ISODate)) : QString()));
+        if (!c.Note.isEmpty())
+            Out(QStringLiteral("note      %1").arg(c.Note));
+        Out(QStringLiteral("message\n%1").arg(c.Message));
+        return Done;
+    }
+    if (verb == u"resolve") {
+        const bool dryRun = arguments.Flag("--dry-run");
+        const QString state = arguments.Option("--state").value_or(QString());
+        const QString note = arguments.Option("--note").value_or(QString());
+        const qint64 id = Number(arguments.Words(1).first(), "the complaint");
+        if (state != u"fixed" && state != u"rejected")
+            throw TUsageError{QStringLiteral("resolve needs --state fixed or --state rejected")};
+        if (note.trimmed().isEmpty())
+            throw TUsageError{QStringLiteral("resolve needs --note: what was done, or why not")};
+        TComplaints complaints = open();
+        if (dryRun) {
+            complaints.Show(id);
+            Out(QStringLiteral("dry run, nothing written: complaint %1 would be %2").arg(id).arg(state));
+        } else {
+            complaints.Resolve(id, state, note);
+            Out(QStringLiteral("complaint %1: %2").arg(id).arg(state));
+        }
+        return Done;
+    }
+    throw TUsageError{QStringLiteral("complaints list, show, resolve or export")};
+}
+
+int PublishClientCommand(const TBankConfig &config, TArguments arguments)
+{
+    const bool dryRun = arguments.Flag("--dry-run");
+    const bool unsignedUpdate = arguments.Flag("--unsigned");
+    const auto key = arguments.Option("--key");
+    const QString client = arguments.Words(1).first();
+    if (key.has_value() == unsignedUpdate)
+        throw TUsageError{QStringLiteral("publish-client needs --key SECRET-KEY-FILE, or --unsigned for development builds")};
+    const TClientPackage package = PackClient(client, key.value_or(QString()));
+    if (unsignedUpdate)
+        Err(QStringLiteral("publishing UNSIGNED: only development builds take it"));
+    if (dryRun) {
+        Out(QStringLiteral("dry run, nothing written: would publish %1%2").arg(package.FileName(), key ? " (signed)" : ""));
+        return Done;
+    }
+    TProgress progress;
+    PublishClient(config.For(TBankConfig::Publisher), package, progress);
+    Out(QStringLiteral("published %1%2").arg(package.FileName(), key ? " (signed)" : ""));
+    return Done;
+}
+
+int Run(QStringList words)
+{
+    if (words.isEmpty() || words.contains("--help") || words.contains("-h")) {
+        std::fputs(Usage, words.isEmpty() ? stderr : stdout);
+        return words.isEmpty() ? BadUsage : Done;
+    }
+    if (words.contains("--version")) {
+        Out(QStringLiteral("tavelko-bank " TAVELKO_VERSION_TEXT));
+        return Done;
+    }
+    QString configFile;
+    if (words.first() == u"--config") {
+        if (words.size() < 2)
+            throw TUsageError{QStringLiteral("--config needs a file")};
+        configFile = words.at(1);
+        words.remove(0, 2);
+    }
+    if (words.isEmpty())
+        throw TUsageError{QStringLiteral("no command")};
+    const TBankConfig config = TBankConfig::Load(configFile);
+    const QString command = words.takeFirst();
+    if (command == u"import")
+        return Import(config, TArguments(words));
+    if (command == u"check")
+        return Check(config, TArguments(words));
+    if (command == u"publish-client")
+        return PublishClientCommand(config, TArguments(words));
+    const QString verb = words.isEmpty() ? QString() : words.takeFirst();
+    if (command == u"catalogue" && (verb == u"build" || verb == u"publish"))
+        return Catalogue(config, TArguments(words), verb);
+    if (command == u"complaints")
+        return Complaints(config, TArguments(words), verb);
+    throw TUsageError{QStringLiteral("unknown command \"%1\"").arg(command + (verb.isEmpty() ? QString() : u' ' + verb))};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Platform::UseParentConsole();
+    QCoreApplication app(argc, argv);
+    try {
+        return Run(Platform::ProgramArguments(argc, argv));
+    } catch (const TUsageError &error) {
+        Err(QStringLiteral("tavelko-bank: %1 (tavelko-bank --help tells more)").arg(error.Text));
+        return BadUsage;
+    } catch (const TTavelkoError &error) {
+        Err(QStringLiteral("tavelko-bank: %1").arg(error.Message()));
+        return Failed;
+    } catch (const std::exception &error) {
+        Err(QStringLiteral("tavelko-bank: %1").arg(QString::fromLocal8Bit(error.what())));
+        return Failed;
+    }
+}

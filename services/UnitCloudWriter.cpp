@@ -1,0 +1,258 @@
+#include "UnitCloudWriter.h"
+
+#include "TavelkoError.h"
+#include "UnitFtpSetup.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <curl/curl.h>
+
+namespace {
+
+QString Folder(const QString &path)
+{
+    return path.section(u'/', 0, -2);
+}
+
+QString FileName(const QString &path)
+{
+    return path.section(u'/', -1);
+}
+
+// A name that no other writer picks at the same time.
+QString TemporaryName(const QString &path)
+{
+    return path + TCloudWriter::TemporaryMark + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+} // namespace
+
+// One easy handle, driven through a multi handle so that a reply that came in with an earlier
+// one is read at once (the easy interface may sit on it for a second), and whose connection cache
+// keeps the one control connection between requests.
+class TCloudWriter::TConnection
+{
+public:
+    explicit TConnection(const TServerConfig &config)
+    {
+        FtpSetup::EnsureCurlInitialised();
+        fMulti = curl_multi_init();
+        fCurl = curl_easy_init();
+        fBase = FtpSetup::BaseUrls(config, QString()).value(0);
+        if (!fMulti || !fCurl || fBase.isEmpty())
+            throw TTavelkoError(QStringLiteral("The file cloud's address is not configured"));
+        FtpSetup::ApplyOptions(fCurl, config, fError);
+        curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
+        // A folder at a time, so that the missing ones are made one by one.
+        curl_easy_setopt(fCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+        curl_easy_setopt(fCurl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &TConnection::Write);
+        curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(fCurl, CURLOPT_READFUNCTION, &TConnection::Read);
+        curl_easy_setopt(fCurl, CURLOPT_READDATA, this);
+    }
+
+    ~TConnection()
+    {
+        if (fCurl)
+            curl_easy_cleanup(fCurl);
+        if (fMulti)
+            curl_multi_cleanup(fMulti);
+    }
+
+    // Uploads bytes to path; then, in the file's folder, the FTP commands of after.
+    void Upload(const QString &path, QByteArrayView bytes, const QStringList &after)
+    {
+        Request request(this, path, after);
+        curl_easy_setopt(fCurl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(fCurl, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
+        fSource = bytes;
+        const CURLcode rc = Perform();
+        fSource = {};
+        curl_easy_setopt(fCurl, CURLOPT_UPLOAD, 0L);
+        if (rc != CURLE_OK)
+            Fail(QStringLiteral("Could not write %1").arg(path), rc);
+    }
+
+    // Runs FTP commands in a folder; false when the server refused one of them.
+    bool Commands(const QString &folder, const QStringList &commands, bool refusalFails, const QString &what)
+    {
+        Request request(this, folder.isEmpty() ? QString() : folder + u'/', commands);
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
+        const CURLcode rc = Perform();
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
+        if (rc == CURLE_OK)
+            return true;
+        if (!refusalFails && (rc == CURLE_QUOTE_ERROR || rc == CURLE_REMOTE_ACCESS_DENIED))
+            return false;
+        Fail(what, rc);
+    }
+
+    QByteArray Listing(const QString &folder, bool &exists)
+    {
+        Request request(this, folder.isEmpty() ? QString() : folder + u'/', {});
+        curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, "MLSD");
+        QByteArray listing;
+        fTarget = &listing;
+        const CURLcode rc = Perform();
+        fTarget = nullptr;
+        curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, nullptr);
+        exists = rc == CURLE_OK;
+        if (rc != CURLE_OK && rc != CURLE_REMOTE_ACCESS_DENIED && rc != CURLE_REMOTE_FILE_NOT_FOUND)
+            Fail(QStringLiteral("Could not list %1").arg(folder), rc);
+        return listing;
+    }
+
+private:
+    // The URL and the after-transfer commands of one request, taken back when it ends.
+    class Request
+    {
+    public:
+        Request(TConnection *connection, const QString &path, const QStringList &after) : fCurl(connection->fCurl)
+        {
+            const QByteArray url = connection->fBase + FtpSetup::EncodePath(path);
+            curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
+            for (const QString &command : after)
+                fCommands = curl_slist_append(fCommands, command.toUtf8().constData());
+            curl_easy_setopt(fCurl, CURLOPT_POSTQUOTE, fCommands);
+        }
+        ~Request()
+        {
+            curl_easy_setopt(fCurl, CURLOPT_POSTQUOTE, nullptr);
+            curl_slist_free_all(fCommands);
+        }
+        Request(const Request &) = delete;
+        Request &operator=(const Request &) = delete;
+
+    private:
+        CURL *fCurl;
+        curl_slist *fCommands = nullptr;
+    };
+
+    [[noreturn]] void Fail(const QString &what, CURLcode rc) const
+    {
+        long reply = 0;
+        curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &reply);
+        QString detail = fError[0] ? QString::fromUtf8(fError) : QString::fromUtf8(curl_easy_strerror(rc));
+        if (reply >= 400)
+            detail += QStringLiteral(" (server reply %1)").arg(reply);
+        throw TTavelkoError(what + QStringLiteral(": ") + detail);
+    }
+
+    CURLcode Perform()
+    {
+        fError[0] = 0;
+        if (curl_multi_add_handle(fMulti, fCurl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(fMulti, &running) != CURLM_OK)
+                break;
+            if (running > 0)
+                curl_multi_poll(fMulti, nullptr, 0, 10, nullptr);
+        }
+        CURLcode rc = CURLE_RECV_ERROR;
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(fMulti, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == fCurl)
+                rc = message->data.result;
+        }
+        curl_multi_remove_handle(fMulti, fCurl);
+        return rc;
+    }
+
+    static size_t Write(char *data, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<TConnection *>(user);
+        if (self->fTarget)
+            self->fTarget->append(data, qsizetype(size * count));
+        return size * count;
+    }
+
+    static size_t Read(char *buffer, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<TConnection *>(user);
+        const size_t n = std::min(size * count, size_t(self->fSource.size()));
+        memcpy(buffer, self->fSource.data(), n);
+        self->fSource = self->fSource.sliced(qsizetype(n));
+        return n;
+    }
+
+    CURLM *fMulti = nullptr;
+    CURL *fCurl = nullptr;
+    QByteArray fBase;
+    QByteArrayView fSource;
+    QByteArray *fTarget = nullptr;
+    char fError[CURL_ERROR_SIZE] = {};
+};
+
+TCloudWriter::TCloudWriter(const TServerConfig &config) : fConnection(std::make_unique<TConnection>(config)) {}
+
+TCloudWriter::~TCloudWriter() = default;
+
+void TCloudWriter::Put(const QString &path, QByteArrayView bytes)
+{
+    const QString temporary = TemporaryName(path);
+    try {
+        fConnection->Upload(temporary, bytes, {"RNFR " + FileName(temporary), "RNTO " + FileName(path)});
+    } catch (const TTavelkoError &) {
+        try {
+            Remove(temporary);
+        } catch (const TTavelkoError &) {
+            // the connection is gone: what is left has a temporary name that no reader asks for
+        }
+        throw;
+    }
+}
+
+QString TCloudWriter::PutAside(const QString &path, QByteArrayView bytes)
+{
+    const QString temporary = TemporaryName(path);
+    fConnection->Upload(temporary, bytes, {});
+    return temporary;
+}
+
+void TCloudWriter::Rename(const QString &from, const QString &to)
+{
+    if (Folder(from) != Folder(to))
+        throw TTavelkoError(QStringLiteral("A file is renamed within its folder only: %1 -> %2").arg(from, to));
+    fConnection->Commands(Folder(from), {"RNFR " + FileName(from), "RNTO " + FileName(to)}, true,
+                          QStringLiteral("Could not rename %1 to %2").arg(from, FileName(to)));
+}
+
+bool TCloudWriter::Remove(const QString &path)
+{
+    return fConnection->Commands(Folder(path), {"DELE " + FileName(path)}, false,
+                                 QStringLiteral("Could not remove %1").arg(path));
+}
+
+QList<TCloudEntry> TCloudWriter::List(const QString &folder)
+{
+    bool exists = false;
+    const QByteArray listing = fConnection->Listing(folder, exists);
+    QList<TCloudEntry> entries;
+    // MLSD: "fact=value;fact=value; name" per line.
+    for (const QByteArray &line : listing.split('\n')) {
+        const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
+        const qsizetype space = trimmed.indexOf(' ');
+        if (space < 0)
+            continue;
+        TCloudEntry entry;
+        entry.Name = QString::fromUtf8(trimmed.mid(space + 1));
+        QByteArray type;
+        for (const QByteArray &fact : trimmed.left(space).split(';')) {
+            const qsizetype equals = fact.indexOf('=');
+            const QByteArray key = fact.left(equals).toLower();
+            if (key == "type")
+                type = fact.mid(equals + 1).toLower();
+            else if (key == "size")
+                entry.Size = fact.mid(equals + 1).toLongLong();
+        }
+        if (type == "cdir" || type == "pdir" || entry.Name == u"." || entry.Name == u"..")
+            continue;
+        entry.Folder = type == "dir";
+        entries.append(entry);
+    }
+    return entries;
+}

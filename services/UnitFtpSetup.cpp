@@ -1,0 +1,66 @@
+#include "UnitFtpSetup.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace FtpSetup {
+
+void EnsureCurlInitialised()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+}
+
+QByteArray EncodePath(const QString &path)
+{
+    QByteArray encoded;
+    const QStringList segments = path.split(u'/');
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            encoded += (i == 1 && segments.first().isEmpty()) ? "%2F" : "/";
+        encoded += QUrl::toPercentEncoding(segments.at(i));
+    }
+    return encoded;
+}
+
+QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir)
+{
+    QList<QByteArray> urls;
+    for (const TEndpoint &endpoint : config.FtpEndpoints()) {
+        const QByteArray host = endpoint.host.contains(u':') ? '[' + endpoint.host.toUtf8() + ']'
+                                                             : QUrl::toPercentEncoding(endpoint.host);
+        urls.append("ftp://" + host + ':' + QByteArray::number(endpoint.port) + '/' + EncodePath(dir));
+    }
+    return urls;
+}
+
+void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
+{
+    // libcurl copies every string option.
+    curl_easy_setopt(curl, CURLOPT_USERNAME, config.FtpUser.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, config.FtpPassword.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // With mirrors, each gets a short while to answer before the next is tried.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config.FtpEndpoints().size() > 1 ? 3L : 15L);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 30L);
+    // A transfer that stalls for a minute is given up rather than waited for forever.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (config.FtpTls != TTlsMode::Off) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        const bool verify = config.FtpTls == TTlsMode::Verify;
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+        if (verify && !config.FtpTlsCa.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(config.FtpTlsCa).constData());
+    }
+}
+
+} // namespace FtpSetup

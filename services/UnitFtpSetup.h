@@ -1,0 +1,31 @@
+#pragma once
+
+#include "UnitConfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+typedef void CURL;
+
+// What every FTP connection of the programs shares, reading or writing: libcurl's one-time
+// set-up, the URLs of the configured servers, and the account, TLS and timeout options.
+namespace FtpSetup {
+
+// libcurl wants one global initialisation before any handle exists.
+void EnsureCurlInitialised();
+
+// A folder or file path as a URL path: "/web/Tavelko" is absolute (its first slash is written
+// %2F), every segment percent-encoded so that blanks and non-Latin letters travel intact.
+QByteArray EncodePath(const QString &path);
+
+// "ftp://host:port/" + the encoded dir, one per configured server, in the configured order.
+QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir);
+
+// The account of config, binary transfers with one CWD per folder, timeouts (a short connect
+// timeout when there are mirrors to try next), and explicit TLS on both channels when
+// configured, checked as configured, never falling back to clear text. errorBuffer must outlive
+// the handle's requests (CURL_ERROR_SIZE bytes).
+void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer);
+
+} // namespace FtpSetup
