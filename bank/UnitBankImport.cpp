@@ -102,17 +102,19 @@ void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TPro
             return TPictureFacts{error.Message(), {}, {}, {}};
         }
     };
-    auto work = [&] {
+    auto work = [&](bool tells) {
         for (qsizetype i; (i = next++) < planned.size();) {
             planned[i].PictureFacts = examine(planned[i].Picture);
             planned[i].SolutionFacts = examine(planned[i].Solution);
             ++done;
+            if (tells)
+                progress.Advance(done);
         }
     };
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-        workers.emplace_back(work);
-    work();
+        workers.emplace_back(work, false);
+    work(true);
     for (std::thread &worker : workers)
         worker.join();
     progress.Advance(done);
@@ -138,7 +140,8 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
     std::atomic<bool> failed = false;
     QMutex mutex;
     QString failure;
-    auto work = [&] {
+    // The calling thread uploads too, and tells the progress between its files.
+    auto work = [&](bool tells) {
         try {
             TCloudWriter writer(config);
             for (qsizetype i; !failed && (i = next++) < uploads.size();) {
@@ -153,6 +156,8 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
                     upload.Placed = upload.Remote;
                 }
                 ++done;
+                if (tells)
+                    progress.Advance(done);
             }
         } catch (const TTavelkoError &error) {
             QMutexLocker lock(&mutex);
@@ -162,8 +167,8 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < std::max(1, connections); ++i)
-        workers.emplace_back(work);
-    work();
+        workers.emplace_back(work, false);
+    work(true);
     for (std::thread &worker : workers)
         worker.join();
     progress.Advance(done);
@@ -318,7 +323,8 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         return report;
     };
     if (const QString failure = UploadAll(config, source, uploads, options.Connections, progress); !failure.isEmpty())
-        return undo(QStringLiteral("The file cloud failed: %1").arg(failure));
+        return undo(QStringLiteral("The file cloud failed: %1. Nothing was imported: no question reached the question bank, "
+                                   "so learners can draw none of it").arg(failure));
 
     try {
         progress.Begin(QStringLiteral("Writing the question bank"), planned.size());
@@ -335,7 +341,8 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         progress.End();
     } catch (const TTavelkoError &error) {
         progress.End();
-        return undo(QStringLiteral("The question bank failed: %1").arg(error.Message()));
+        return undo(QStringLiteral("The question bank failed: %1. Nothing was imported: the transaction was rolled back "
+                                   "and the uploaded pictures removed").arg(error.Message()));
     }
 
     // The rows have changed: the replaced pictures take their places.
@@ -349,9 +356,12 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
             writer->Rename(upload.Placed, upload.Remote);
         }
     } catch (const TTavelkoError &error) {
-        report.Failure = QStringLiteral("The questions were replaced, but not every new picture reached its place (%1); "
-                                        "import again with --replace to finish")
+        report.Failure = QStringLiteral("The questions were replaced, but not every new picture reached its place: %1")
                              .arg(error.Message());
+        for (const TUpload &upload : uploads) {
+            if (upload.Aside)
+                report.Leftovers.append(QStringLiteral("%1 (for %2)").arg(upload.Placed, upload.Remote));
+        }
     }
     return report;
 }

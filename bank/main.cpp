@@ -149,8 +149,8 @@ int Import(const TBankConfig &config, TArguments arguments)
     if (!report.Failure.isEmpty()) {
         Err(report.Failure);
         if (!report.Leftovers.isEmpty())
-            Err(QStringLiteral("%1 files could not be removed from the file cloud; no question uses them, and "
-                               "tavelko-bank check lists them:\n  %2").arg(report.Leftovers.size()).arg(report.Leftovers.join("\n  ")));
+            Err(QStringLiteral("Left on the file cloud, used by no question (tavelko-bank check lists them):\n  %1")
+                    .arg(report.Leftovers.join("\n  ")));
         return Failed;
     }
     Out(QStringLiteral("%1%2 added, %3 replaced, %4 unchanged")

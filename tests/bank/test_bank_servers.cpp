@@ -1,0 +1,524 @@
+// tavelko-bank against the real question bank and file cloud: what it writes is what the client
+// draws and downloads, what it refuses leaves everything as it was, and what check finds.
+
+#include "AdminAccount.h"
+#include "BankFixtures.h"
+#include "SecondServers.h"
+#include "ServerEnv.h"
+#include "TavelkoError.h"
+#include "UnitBankCheck.h"
+#include "UnitBankImport.h"
+#include "UnitCatalogueSource.h"
+#include "UnitComplaints.h"
+#include "UnitCsv.h"
+#include "UnitDataModule.h"
+#include "UnitExamModel.h"
+#include "UnitManifest.h"
+#include "UnitSqlConnection.h"
+#include "UnitTavelkoCloud.h"
+#include "UnitTerminalProgress.h"
+#include "UnitTextLines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace {
+
+// Subject 1 without branches (topics 1, 2), subject 2 with two (one topic, two topics); one model
+// of three "#" questions of subject 1 and two of each branch of subject 2.
+const QByteArray Catalogue = R"json({
+  "subjects": [ { "name": "Algebra", "topics": ["Sets", "Powers"] },
+                { "name": "Physics", "branches": [ { "name": "Mechanics", "topics": ["Speed"] },
+                                                   { "name": "Waves", "topics": ["Sound", "Light"] } ] } ],
+  "models": [ { "index": 1, "guid": "{G-BANK}", "name": "Bank test", "seconds": 600, "warning": 60,
+                "subjects": [ { "subject": 1, "parts": [ { "format": "#", "count": 3, "quotient": 1, "denominator": 1,
+                                                           "wrongRightLead": false, "wrongRightLeadCoef": 1 } ] },
+                              { "subject": 2, "parts": [ { "format": "(######)", "count": 4, "quotient": 1, "denominator": 1,
+                                                           "wrongRightLead": false, "wrongRightLeadCoef": 1,
+                                                           "subProportion": 0.5 } ] } ] } ] })json";
+
+TServerConfig Operator()
+{
+    TServerConfig config = TServerConfig::Load();
+    config.DbUser = qEnvironmentVariable("TAVELKO_OPERATOR_DB_USER");
+    config.DbPassword = qEnvironmentVariable("TAVELKO_OPERATOR_DB_PASSWORD");
+    config.FtpUser = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_USER");
+    config.FtpPassword = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_PASSWORD");
+    return config;
+}
+
+void Sql(const QString &statement, const QList<QVariant> &values = {})
+{
+    TSqlConnection connection(AdminConfig());
+    connection.Open();
+    TSqlStatement query(connection, statement);
+    query.Bind(values);
+    query.Execute();
+}
+
+// The rows of a query, each its columns joined by "|" (as many as the SELECT names).
+QStringList Rows(const QString &select)
+{
+    const int columns = int(select.section(QStringLiteral(" FROM "), 0, 0).count(u',')) + 1;
+    TSqlConnection connection(AdminConfig());
+    connection.Open();
+    TSqlStatement query(connection, select);
+    query.Execute();
+    QStringList rows;
+    while (query.Next()) {
+        QStringList fields;
+        for (int i = 0; i < columns; ++i)
+            fields.append(query.Text(i));
+        rows.append(fields.join(u'|'));
+    }
+    return rows;
+}
+
+// Every file under a folder of the file cloud, with its size and time: what a learner could find.
+QStringList CloudFiles(const QString &ftpRoot)
+{
+    QStringList files;
+    QDirIterator it(ftpRoot + "/web", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.append(QStringLiteral("%1 %2 %3").arg(it.filePath().mid(ftpRoot.size())).arg(it.fileInfo().size())
+                         .arg(it.fileInfo().lastModified().toMSecsSinceEpoch()));
+    }
+    files.sort();
+    return files;
+}
+
+// An import folder of its own: the manifest's lines and the pictures they name.
+class TImportFolder
+{
+public:
+    TImportFolder() { Line(ManifestHeader()); }
+
+    void Line(const QString &line) { fManifest += line + "\r\n"; }
+    void Picture(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = fDir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // A question with a picture of its own.
+    void Question(int subject, int branch, int topic, const QString &name, const QString &format, const QString &answer,
+                  quint32 seed, bool solution = false)
+    {
+        const QString picture = QStringLiteral("p/%1.png").arg(name);
+        Picture(picture, DistinctPng(seed));
+        QString solutionName;
+        if (solution) {
+            solutionName = QStringLiteral("s/%1.png").arg(name);
+            Picture(solutionName, DistinctPng(seed + 100000));
+        }
+        Line(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8").arg(subject).arg(branch ? QString::number(branch) : QString()).arg(topic)
+                 .arg(name, format, answer, picture, solutionName));
+    }
+    QString Path()
+    {
+        QFile file(fDir.filePath("manifest.csv"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fManifest.toUtf8());
+        return fDir.path();
+    }
+    QString FilePath(const QString &name) const { return fDir.filePath(name); }
+
+private:
+    QTemporaryDir fDir;
+    QString fManifest;
+};
+
+// The questions every import test starts from: enough for the model at every topic bound.
+void FillModel(TImportFolder &folder, int seedBase = 0)
+{
+    for (int i = 0; i < 3; ++i)
+        folder.Question(1, 0, 1, QStringLiteral("a%1").arg(i), "#", QString(QChar(u'A' + i)), seedBase + 10 + i, i == 0);
+    folder.Question(1, 0, 2, "a9", "#", "E", seedBase + 19);
+    for (int i = 0; i < 2; ++i) {
+        folder.Question(2, 1, 1, QStringLiteral("m%1").arg(i), "(######)", QStringLiteral("(%1#####)").arg(i + 1), seedBase + 20 + i);
+        folder.Question(2, 2, 1, QStringLiteral("w%1").arg(i), "(######)", QStringLiteral("(-%1.5##)").arg(i), seedBase + 30 + i);
+    }
+}
+
+class BankTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadServerEnvironment()) << "run through CTest, which starts the servers"; }
+
+    void SetUp() override
+    {
+        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states"})
+            Sql(QStringLiteral("DELETE FROM %1").arg(table));
+        QDir(FtpRoot() + "/web/DataBase").removeRecursively();
+        QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
+        TProgress progress;
+        PublishCatalogue(Operator(), BuildCatalogue(Catalogue), progress);
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states"})
+            Sql(QStringLiteral("DELETE FROM %1").arg(table));
+        QDir(FtpRoot() + "/web/DataBase").removeRecursively();
+        QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
+    }
+
+    static TImportReport Import(const QString &folder, TImportOptions options = {}, const TServerConfig &config = Operator())
+    {
+        TProgress progress;
+        return ImportQuestions(config, folder, options, progress);
+    }
+
+    static std::string Errors(const TImportReport &report)
+    {
+        QStringList lines;
+        for (const TManifestError &error : report.Errors)
+            lines << QStringLiteral("%1: %2").arg(error.Line).arg(error.Text);
+        return lines.join(u'\n').toStdString() + report.Failure.toStdString();
+    }
+};
+
+TEST_F(BankTest, AnImportIsWhatTheClientDrawsAndDownloads)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const QString path = folder.Path();
+    const TImportReport report = Import(path);
+    ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+    EXPECT_EQ(report.Added, 8);
+
+    // As the client draws: the learner's account, the model's patterns, every topic marked.
+    TDataModuleMain module;
+    TExamModel exam(QString(), 0, 0);
+    const TBaseQuestions algebra = module.GetBaseQuestions(exam, 4, 2, false, "DataBase/1/%", "#");
+    ASSERT_EQ(algebra.size(), 4u);
+    const TBaseQuestions waves = module.GetBaseQuestions(exam, 2, 2, true, "DataBase/2/2/%", "(######)");
+    ASSERT_EQ(waves.size(), 2u);
+    EXPECT_EQ(waves[0].Answer, "(-0.5##)");
+    EXPECT_EQ(waves[0].Path, "DataBase/2/2/1/w0");
+
+    // And downloads: the very bytes of the import, and the solution beside the picture.
+    QStringList names;
+    for (const TBaseQuestion &question : algebra)
+        names << question.Path.section(u'/', 1) + ".png";
+    const TDownloadFiles pictures = TTavelkoCloud::DownLoadFiles("web/DataBase", names, {});
+    ASSERT_EQ(pictures.size(), 4u);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile original(folder.FilePath("p/" + names[i].section(u'/', -1)));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(pictures[size_t(i)].has_value()) << names[i].toStdString();
+        EXPECT_EQ(*pictures[size_t(i)], original.readAll());
+    }
+    EXPECT_TRUE(QFile::exists(FtpRoot() + "/web/DataBase/1/1/a0.solution.png"));
+
+    // Importing the same again changes nothing, in the bank or on the file cloud.
+    const QStringList rows = Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id");
+    const QStringList files = CloudFiles(FtpRoot());
+    const TImportReport again = Import(path);
+    ASSERT_TRUE(again.Errors.isEmpty()) << Errors(again);
+    EXPECT_EQ(again.Added, 0);
+    EXPECT_EQ(again.Unchanged, 8);
+    EXPECT_EQ(Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id"), rows);
+    EXPECT_EQ(CloudFiles(FtpRoot()), files);
+
+    // A consistent bank checks clean.
+    TProgress progress;
+    const TCheckReport check = CheckBank(Operator(), progress);
+    EXPECT_TRUE(check.Clean()) << check.Errors.firstKey().toStdString() << ": "
+                               << check.Errors.first().Examples.join("; ").toStdString();
+    EXPECT_EQ(check.Questions, 8);
+}
+
+TEST_F(BankTest, ReplacingKeepsTheQuestionsId)
+{
+    TImportFolder first;
+    FillModel(first);
+    ASSERT_TRUE(Import(first.Path()).Errors.isEmpty());
+    const QString id = Rows("SELECT Id FROM e_all_questions WHERE Path = 'DataBase/1/1/a1'").value(0);
+
+    TImportFolder second;
+    second.Question(1, 0, 1, "a1", "#", "E", 500);
+    const TImportReport refused = Import(second.Path());
+    ASSERT_EQ(refused.Errors.size(), 1u);
+    EXPECT_TRUE(refused.Errors[0].Text.contains("--replace"));
+
+    TImportOptions replace;
+    replace.Replace = true;
+    const TImportReport replaced = Import(second.Path(), replace);
+    ASSERT_TRUE(replaced.Errors.isEmpty() && replaced.Failure.isEmpty()) << Errors(replaced);
+    EXPECT_EQ(replaced.Replaced, 1);
+    EXPECT_EQ(Rows("SELECT Id, Answer FROM e_all_questions WHERE Path = 'DataBase/1/1/a1'"), QStringList({id + "|E"}));
+    QFile picture(FtpRoot() + "/web/DataBase/1/1/a1.png");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll(), DistinctPng(500));
+    EXPECT_TRUE(QDir(FtpRoot() + "/web/DataBase/1/1").entryList({"*.part-*"}, QDir::Files).isEmpty()) << "nothing left aside";
+}
+
+TEST_F(BankTest, AManifestWithEveryKindOfErrorIsRefusedWhole)
+{
+    TImportFolder seed;
+    FillModel(seed);
+    ASSERT_TRUE(Import(seed.Path()).Errors.isEmpty());
+    const QStringList rows = Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id");
+    const QStringList files = CloudFiles(FtpRoot());
+
+    TImportFolder folder;
+    folder.Question(1, 0, 2, "good", "#", "B", 900);                     // line 2: fine on its own
+    folder.Line("1,,2,short,#,A");                                       // 3: too few fields
+    folder.Question(1, 0, 2, "fmt", "##", "AB", 901);                   // 4: no such format
+    folder.Question(1, 0, 2, "shape", "(######)", "(1#2###)", 902);     // 5: answer's shape
+    folder.Line("1,,2,nofile,#,A,p/missing.png,");                       // 6: picture missing
+    folder.Picture("p/text.png", "not a picture");
+    folder.Line("1,,2,notpng,#,A,p/text.png,");                          // 7: not a PNG
+    folder.Picture("p/wide.png", DistinctPng(903, {5000, 30}));
+    folder.Line("1,,2,wide,#,A,p/wide.png,");                            // 8: too large
+    folder.Question(1, 0, 7, "notopic", "#", "A", 904);                 // 9: topic not in the structure
+    folder.Question(1, 1, 1, "nobranch", "#", "A", 905);                // 10: subject 1 has no branches
+    folder.Question(1, 0, 1, "a1", "#", "E", 906);                      // 11: in the bank with another answer
+    folder.Question(1, 0, 2, "good", "#", "B", 907);                    // 12: twice in the import
+    folder.Line("1,,2,copy,#,C,p/good.png,");                            // 13: the same picture as line 2's
+    folder.Picture("p/banks.png", DistinctPng(11));
+    folder.Line("1,,2,banks,#,C,p/banks.png,");                          // 14: the bank's picture of a1
+    folder.Question(1, 0, 2, "bad name", "#", "A", 908);                // 15: not a question name
+    folder.Line("1,,2,escape,#,A,../../etc/passwd,");                    // 16: outside the import
+    folder.Question(9, 0, 1, "nosubject", "#", "A", 909);               // 17: no subject 9
+    const TImportReport report = Import(folder.Path());
+
+    std::set<int> lines;
+    for (const TManifestError &error : report.Errors)
+        lines.insert(error.Line);
+    EXPECT_EQ(lines, std::set<int>({3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17})) << Errors(report);
+    EXPECT_EQ(Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id"), rows);
+    EXPECT_EQ(CloudFiles(FtpRoot()), files);
+
+    // A dry run of a good import writes nothing either.
+    TImportFolder good;
+    good.Question(1, 0, 2, "fresh", "#", "D", 910);
+    TImportOptions dry;
+    dry.DryRun = true;
+    const TImportReport planned = Import(good.Path(), dry);
+    EXPECT_EQ(planned.Added, 1);
+    EXPECT_EQ(Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id"), rows);
+    EXPECT_EQ(CloudFiles(FtpRoot()), files);
+}
+
+TEST_F(BankTest, NearIdenticalPicturesAreToldAndRefusedWhenStrict)
+{
+    TImportFolder folder;
+    folder.Question(1, 0, 1, "big", "#", "A", 950);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(DistinctPng(950)));
+    QByteArray half;
+    QBuffer buffer(&half);
+    buffer.open(QIODevice::WriteOnly);
+    image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&buffer, "png");
+    folder.Picture("p/half.png", half);
+    folder.Line("1,,1,half,#,B,p/half.png,");
+    const QString path = folder.Path();
+    TImportOptions strict;
+    strict.Strict = true;
+    strict.DryRun = true;
+    const TImportReport refused = Import(path, strict);
+    ASSERT_EQ(refused.Errors.size(), 1u) << Errors(refused);
+    EXPECT_EQ(refused.Errors[0].Line, 3);
+    const TImportReport told = Import(path);
+    EXPECT_TRUE(told.Errors.isEmpty()) << Errors(told);
+    ASSERT_EQ(told.Warnings.size(), 1u);
+    EXPECT_TRUE(told.Warnings[0].Text.contains("near-identical"));
+}
+
+TEST_F(BankTest, CheckFindsWhatDoesNotAgree)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    ASSERT_TRUE(Import(folder.Path()).Errors.isEmpty());
+    // Seeded faults, one of each kind, made by hand as a careless operator would.
+    ASSERT_TRUE(QFile::remove(FtpRoot() + "/web/DataBase/1/1/a2.png"));          // a picture gone
+    QFile orphan(FtpRoot() + "/web/DataBase/1/2/stray.png");                      // a picture of no question
+    ASSERT_TRUE(orphan.open(QIODevice::WriteOnly));
+    orphan.write(DistinctPng(77));
+    orphan.close();
+    QFile::copy(FtpRoot() + "/web/DataBase/1/2/stray.png", FtpRoot() + "/web/DataBase/1/2/x.png.part-1");
+    Sql("INSERT INTO e_all_questions (Format, Path, Answer) VALUES ('#', 'DataBase/1/2/bad', 'Z')");   // answer
+    Sql("INSERT INTO e_all_questions (Format, Path, Answer) VALUES ('#', 'DataBase/1/5/far', 'A')");   // topic
+    Sql("INSERT INTO e_all_questions (Format, Path, Answer) VALUES ('#', 'Other/1/1/root', 'A')");     // root
+    Sql("DELETE FROM e_all_questions WHERE Path LIKE 'DataBase/2/2/%'");                               // the draw
+
+    TProgress progress;
+    const TCheckReport report = CheckBank(Operator(), progress);
+    EXPECT_FALSE(report.Clean());
+    for (const char *kind : {"picture", "orphan", "answer", "path", "draw"})
+        EXPECT_TRUE(report.Errors.contains(kind)) << kind;
+    EXPECT_TRUE(report.Warnings.contains("leftover"));
+    auto all = [&](const char *kind) { return report.Errors.value(kind).Examples.join(u'\n'); };
+    EXPECT_TRUE(all("picture").contains("1/1/a2.png"));
+    EXPECT_TRUE(all("orphan").contains("1/2/stray.png"));
+    EXPECT_TRUE(all("orphan").contains("2/2/1/w0.png")) << "the pictures of the removed questions";
+    EXPECT_TRUE(all("path").contains("DataBase/1/5/far"));
+    EXPECT_TRUE(all("path").contains("Other/1/1/root"));
+    EXPECT_TRUE(all("draw").contains("branch 2")) << all("draw").toStdString();
+    EXPECT_FALSE(all("orphan").contains("solution")) << "a solution beside its question belongs to it";
+}
+
+TEST_F(BankTest, AComplaintTheClientSentIsListedResolvedAndExported)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    ASSERT_TRUE(Import(folder.Path()).Errors.isEmpty());
+    const qint64 question = Rows("SELECT Id FROM e_all_questions WHERE Path = 'DataBase/1/1/a1'").value(0).toLongLong();
+    const QString text = QStringLiteral("It's \"B\", not A; see C:\\notes\nsecond line, ünïcode");
+    TDataModuleMain module;
+    ASSERT_TRUE(module.InsertComplaint(question, -1, text));
+
+    TSqlConnection connection(Operator());
+    connection.Open();
+    TComplaints complaints(connection);
+    const QList<TComplaint> open = complaints.List({"open", 0, {}, {}});
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0].Message, text);
+    EXPECT_EQ(open[0].Path, "DataBase/1/1/a1");
+    EXPECT_EQ(open[0].Picture(), "1/1/a1.png");
+    EXPECT_EQ(open[0].Answer, "B");
+    EXPECT_EQ(complaints.List({"", question + 1, {}, {}}).size(), 0);
+    EXPECT_EQ(complaints.List({"", 0, QDate::currentDate().addDays(1), {}}).size(), 0);
+    EXPECT_EQ(complaints.List({"", 0, {}, QDate::currentDate()}).size(), 1);
+
+    complaints.Resolve(open[0].Id, "rejected", "The answer key is right");
+    EXPECT_TRUE(complaints.List({"open", 0, {}, {}}).isEmpty());
+    const QList<TComplaint> rejected = complaints.List({"rejected", 0, {}, {}});
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_EQ(rejected[0].Note, "The answer key is right");
+    EXPECT_TRUE(rejected[0].Resolved.isValid());
+    EXPECT_THROW(complaints.Resolve(open[0].Id + 1000, "fixed", "x"), TTavelkoError);
+
+    // The export reads back as CSV, the message whole.
+    const QList<TCsvRecord> csv = ReadCsv(TComplaints::Csv(rejected).toUtf8());
+    ASSERT_EQ(csv.size(), 2);
+    EXPECT_EQ(csv[0].Fields.value(8), "message");
+    EXPECT_EQ(csv[1].Fields.value(8), text);
+    EXPECT_EQ(csv[1].Fields.value(2), "rejected");
+}
+
+TEST_F(BankTest, APublishedCatalogueIsWhatTheClientReads)
+{
+    const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("/web/Tavelko", {"ModelList.txt", "DB_Structure.dbstf"}, {});
+    ASSERT_EQ(files.size(), 2u);
+    const TModelList models = ParseModelList(TextToLines(files[0].value_or(QByteArray())));
+    ASSERT_EQ(models.size(), 1);
+    EXPECT_EQ(models[0].Rec.GUID, "{G-BANK}");
+    const TStructureList structure = ParseStructure(TextToLines(files[1].value_or(QByteArray())));
+    EXPECT_EQ(FindStructureRec(structure, 2, 2, 2)->Text, "Light");
+    const auto model = TExamModel::CreateFromTextStream(TTavelkoCloud::DownLoadFile("web/Tavelko/Models", "1.ttprf", {}));
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->AdaptToModelList(models, true));
+    EXPECT_EQ(model->QuestionsCount(), 7);
+    EXPECT_TRUE(QDir(FtpRoot() + "/web/Tavelko").entryList({"*.part-*"}, QDir::Files).isEmpty());
+}
+
+// The program itself: its exit codes, and its refusal of the learners' account.
+TEST_F(BankTest, TheProgramAnswersScripts)
+{
+    auto run = [](const QStringList &arguments, const QStringList &environment = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TAVELKO_BANK), arguments);
+        process.waitForFinished(120000);
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+    };
+    EXPECT_EQ(run({"--help"}).first, 0);
+    EXPECT_EQ(run({"frobnicate"}).first, 2);
+    EXPECT_EQ(run({"import"}).first, 2);
+    EXPECT_EQ(run({"import", "/no/such/folder"}).first, 3);
+    EXPECT_EQ(run({"complaints", "list"}).first, 0);
+    const auto learner = run({"check"}, {"TAVELKO_OPERATOR_DB_USER=" + qEnvironmentVariable("TAVELKO_DB_USER"),
+                                         "TAVELKO_OPERATOR_DB_PASSWORD=" + qEnvironmentVariable("TAVELKO_DB_PASSWORD")});
+    EXPECT_EQ(learner.first, 3);
+    EXPECT_TRUE(learner.second.contains("learners' account")) << learner.second.toStdString();
+
+    TImportFolder folder;
+    FillModel(folder);
+    folder.Line("1,,2,broken,#,Q,p/a0.png,");
+    const auto refused = run({"import", folder.Path()});
+    EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
+    EXPECT_TRUE(refused.second.contains("line 10:")) << refused.second.toStdString();
+    EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
+}
+
+// The file cloud goes away halfway through the uploads: learners can draw nothing of the import.
+TEST(BankFailureTest, AFileCloudThatStopsMidImportLeavesNothingToDraw)
+{
+    QTemporaryDir state;
+    TSecondServers servers(state.path());
+    ASSERT_TRUE(servers.Start(true));
+    auto stop = qScopeGuard([&] { servers.Stop(); });
+    TServerConfig config = Operator();
+    config.DbPort = quint16(servers.Value("TAVELKO_DB_PORT").toUInt());
+    config.FtpPort = quint16(servers.Value("TAVELKO_FTP_PORT").toUInt());
+    config.DbTls = config.FtpTls = TTlsMode::Off;
+    TServerConfig learner = TServerConfig::Load();
+    learner.DbPort = config.DbPort;
+    learner.DbTls = TTlsMode::Off;
+    {
+        TProgress progress;
+        PublishCatalogue(config, BuildCatalogue(Catalogue), progress);
+    }
+    TImportFolder folder;
+    for (int i = 0; i < 400; ++i)
+        folder.Question(1, 0, 1 + i % 2, QStringLiteral("q%1").arg(i), "#", "A", 2000 + i);
+    const QString path = folder.Path();
+
+    // Once the first pictures are there, the FTP server is killed.
+    std::atomic<bool> killed = false;
+    std::thread killer([&] {
+        const QString pid = [&] {
+            QFile file(state.filePath("ftp.pid"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+        }();
+        for (int i = 0; i < 6000 && !killed; ++i) {
+            QDirIterator it(servers.FtpRoot() + "/web/DataBase", QDir::Files, QDirIterator::Subdirectories);
+            int count = 0;
+            while (it.hasNext() && count < 20) {
+                it.next();
+                ++count;
+            }
+            if (count >= 20) {
+                QProcess::execute("kill", {"-9", pid});
+                killed = true;
+            }
+            QThread::msleep(5);
+        }
+    });
+    TProgress progress;
+    const TImportReport report = ImportQuestions(config, path, {}, progress);
+    killed = true;
+    killer.join();
+
+    EXPECT_TRUE(report.Errors.isEmpty());
+    EXPECT_TRUE(report.Failure.contains("file cloud")) << report.Failure.toStdString();
+    EXPECT_TRUE(report.Failure.contains("Nothing was imported")) << report.Failure.toStdString();
+    EXPECT_EQ(report.Added, 0);
+    EXPECT_FALSE(report.Leftovers.isEmpty()) << "the server was gone: the pictures already up could not be removed";
+    TDataModuleMain module(learner);
+    TExamModel exam(QString(), 0, 0);
+    EXPECT_TRUE(module.GetBaseQuestions(exam, 5, 2, false, "DataBase/1/%", "#").empty());
+}
+
+} // namespace
