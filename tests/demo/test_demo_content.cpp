@@ -3,7 +3,9 @@
 // format's exact shape.
 
 #include "UnitCatalogue.h"
+#include "UnitCatalogueSource.h"
 #include "UnitExamModel.h"
+#include "UnitManifest.h"
 #include "UnitTextLines.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@ struct TQuestionRow
     QString format;
     QString path;
     QString answer;
+    QString picture;
 };
 
 QString ContentDir()
@@ -46,22 +49,29 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_FALSE(ContentDir().isEmpty()) << "TAVELKO_DEMO_CONTENT names the generated content";
-        models = ParseModelList(TextToLines(ReadAll("ftp/web/Tavelko/ModelList.txt")));
-        structure = ParseStructure(TextToLines(ReadAll("ftp/web/Tavelko/DB_Structure.dbstf")));
-        const QRegularExpression insert(QStringLiteral(
-            R"(^INSERT INTO e_all_questions \(Id, Format, Path, Answer\) VALUES \((\d+), '([^']*)', '([^']*)', '([^']*)'\);$)"));
+        // The catalogue as tavelko-bank builds it from the generated source.
+        catalogue = BuildCatalogue(ReadAll("catalogue.json"));
+        models = ParseModelList(TextToLines(catalogue.ModelList));
+        structure = ParseStructure(TextToLines(catalogue.Structure));
+        // The questions as tavelko-bank imports them.
+        const TManifest manifest = ReadManifest(ReadAll("import/manifest.csv"));
+        EXPECT_TRUE(manifest.Errors.isEmpty());
+        for (const TManifestLine &line : manifest.Lines) {
+            const QString branch = line.SubBranch.isEmpty() ? QString() : line.SubBranch + u'/';
+            questions.push_back({line.Line, line.Format,
+                                 QStringLiteral("DataBase/%1/%2%3/%4").arg(line.Subject, branch, line.Topic, line.Question),
+                                 line.Answer, line.Picture});
+        }
+        const QRegularExpression version(QStringLiteral(R"(^INSERT INTO e_versions \(version\) VALUES \((\d+)\);$)"));
         for (const QString &line : QString::fromUtf8(ReadAll("demo.sql")).split(u'\n')) {
-            const QRegularExpressionMatch match = insert.match(line);
-            if (match.hasMatch())
-                questions.push_back({match.captured(1).toLongLong(), match.captured(2), match.captured(3), match.captured(4)});
-            else if (line.startsWith(QStringLiteral("INSERT INTO e_versions")))
+            if (version.match(line).hasMatch())
                 versionLine = line;
         }
     }
 
     static std::unique_ptr<TExamModel> Definition(const TModelListItem &item)
     {
-        return TExamModel::CreateFromTextStream(ReadAll(QStringLiteral("ftp/web/Tavelko/Models/%1.ttprf").arg(item.Rec.Index)));
+        return TExamModel::CreateFromTextStream(catalogue.Definitions.value(item.Rec.Index));
     }
 
     static bool HasSubBranches(qint32 container)
@@ -69,6 +79,7 @@ protected:
         return FindStructureRec(structure, container, 1, 0) && FindStructureRec(structure, container, 2, 0);
     }
 
+    static inline TCatalogueFiles catalogue;
     static inline TModelList models;
     static inline TStructureList structure;
     static inline std::vector<TQuestionRow> questions;
@@ -178,7 +189,7 @@ TEST_F(DemoContentTest, EveryQuestionHasItsPicture)
 {
     for (const TQuestionRow &q : questions) {
         SCOPED_TRACE(q.path.toStdString());
-        const QString picture = QStringLiteral("%1/ftp/web/DataBase/%2.png").arg(ContentDir(), q.path.section(u'/', 1));
+        const QString picture = QStringLiteral("%1/import/%2").arg(ContentDir(), q.picture);
         QImageReader reader(picture, "png");
         ASSERT_TRUE(reader.canRead()) << "missing or not a PNG";
         EXPECT_EQ(reader.size(), QSize(1000, 600));
@@ -186,30 +197,36 @@ TEST_F(DemoContentTest, EveryQuestionHasItsPicture)
     }
 }
 
-TEST_F(DemoContentTest, EveryModelAssemblesWithAllTopicsMarked)
+// Whatever topic a learner marks as the last one known, even the first.
+TEST_F(DemoContentTest, EveryModelAssemblesAtEveryTopicBound)
 {
-    std::map<std::tuple<qint32, qint32, QString>, int> pool; // container, sub-branch, format
-    for (const TQuestionRow &q : questions) {
-        const QStringList fields = q.path.split(u'/');
-        const qint32 container = fields[1].toInt();
-        ++pool[{container, HasSubBranches(container) ? fields[2].toInt() : 0, q.format}];
-    }
-    std::fesetround(FE_TONEAREST); // ties to even, as the assembly rounds
-    for (const TModelListItem &item : models) {
-        SCOPED_TRACE(item.Name.toStdString());
-        std::map<std::tuple<qint32, qint32, QString>, int> demand;
-        const auto model = Definition(item);
-        for (const auto &predmet : model->Predmets) {
-            for (const auto &part : predmet->Parts) {
-                const int n = part->QuestionsCount();
-                const int k1 = int(std::nearbyint(n * part->SubProportion));
-                demand[{predmet->BaseIndex, predmet->SubExists ? 1 : 0, part->Format}] += k1;
-                if (predmet->SubExists)
-                    demand[{predmet->BaseIndex, 2, part->Format}] += n - k1;
-            }
+    for (int bound : {1, 99}) {
+        SCOPED_TRACE(bound);
+        std::map<std::tuple<qint32, qint32, QString>, int> pool; // container, sub-branch, format
+        for (const TQuestionRow &q : questions) {
+            const QStringList fields = q.path.split(u'/');
+            const qint32 container = fields[1].toInt();
+            const bool sub = HasSubBranches(container);
+            if (fields[sub ? 3 : 2].toInt() <= bound)
+                ++pool[{container, sub ? fields[2].toInt() : 0, q.format}];
         }
-        for (const auto &[key, wanted] : demand)
-            EXPECT_GE(pool[key], wanted) << "container " << std::get<0>(key) << ", sub-branch " << std::get<1>(key)
-                                         << ", format " << std::get<2>(key).toStdString();
+        std::fesetround(FE_TONEAREST); // ties to even, as the assembly rounds
+        for (const TModelListItem &item : models) {
+            SCOPED_TRACE(item.Name.toStdString());
+            std::map<std::tuple<qint32, qint32, QString>, int> demand;
+            const auto model = Definition(item);
+            for (const auto &predmet : model->Predmets) {
+                for (const auto &part : predmet->Parts) {
+                    const int n = part->QuestionsCount();
+                    const int k1 = int(std::nearbyint(n * part->SubProportion));
+                    demand[{predmet->BaseIndex, predmet->SubExists ? 1 : 0, part->Format}] += k1;
+                    if (predmet->SubExists)
+                        demand[{predmet->BaseIndex, 2, part->Format}] += n - k1;
+                }
+            }
+            for (const auto &[key, wanted] : demand)
+                EXPECT_GE(pool[key], wanted) << "container " << std::get<0>(key) << ", sub-branch " << std::get<1>(key)
+                                             << ", format " << std::get<2>(key).toStdString();
+        }
     }
 }
