@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -86,6 +87,17 @@ void CheckLine(const TManifestLine &line, const TPublishedCatalogue &catalogue, 
     planned.SolutionName = line.Solution.isEmpty() ? QString() : SolutionPictureName(planned.Path);
 }
 
+// Runs work on count threads, this one among them: it alone is told true, to tell the progress.
+void RunSideBySide(int count, const std::function<void(bool tells)> &work)
+{
+    std::vector<std::thread> workers;
+    for (int i = 1; i < count; ++i)
+        workers.emplace_back(work, false);
+    work(true);
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
 // Reads and examines every picture, on every core.
 void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TProgress &progress)
 {
@@ -111,12 +123,7 @@ void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TPro
                 progress.Advance(done);
         }
     };
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-        workers.emplace_back(work, false);
-    work(true);
-    for (std::thread &worker : workers)
-        worker.join();
+    RunSideBySide(int(std::max(1u, std::thread::hardware_concurrency())), work);
     progress.Advance(done);
     progress.End();
 }
@@ -165,12 +172,7 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
                 failure = error.Message();
         }
     };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < std::max(1, connections); ++i)
-        workers.emplace_back(work, false);
-    work(true);
-    for (std::thread &worker : workers)
-        worker.join();
+    RunSideBySide(connections, work);
     progress.Advance(done);
     progress.End();
     return failure;

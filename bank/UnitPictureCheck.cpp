@@ -64,7 +64,8 @@ TPerceptualHash LookOf(const QImage &image)
     int bit = 0;
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c + 1 < Columns; ++c, ++bit) {
-            if (cell[r][c] < cell[r][c + 1])
+            // A step must be worth a grey level: flat areas stay 0 however a copy was scaled.
+            if (cell[r][c] + 1.0 < cell[r][c + 1])
                 hash.Bits[size_t(bit / 64)] |= quint64(1) << (bit % 64);
         }
     }

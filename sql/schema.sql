@@ -8,7 +8,9 @@ CREATE TABLE IF NOT EXISTS e_all_questions (
   Answer VARCHAR(64)  NOT NULL,           -- the correct answer in the question's format
   PRIMARY KEY (Id),
   -- Serves the draw: Format = ? AND Path LIKE 'prefix%'.
-  KEY ix_format_path (Format, Path)
+  KEY ix_format_path (Format, Path),
+  -- Serves the operator's tool, which finds questions by their Path.
+  KEY ix_path (Path)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
 
 CREATE TABLE IF NOT EXISTS e_versions (

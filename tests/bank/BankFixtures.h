@@ -12,6 +12,15 @@
 
 #include <zlib.h>
 
+inline QByteArray PngBytes(const QImage &image, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png", quality);
+    return bytes;
+}
+
 // A picture that no other seed makes: blocks of colour at places drawn from the seed.
 inline QByteArray DistinctPng(quint32 seed, QSize size = {240, 150})
 {
@@ -24,11 +33,7 @@ inline QByteArray DistinctPng(quint32 seed, QSize size = {240, 150})
                          10 + random.bounded(40), QColor::fromRgb(random.generate() | 0xFF000000));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return PngBytes(image);
 }
 
 struct TZipEntry

@@ -185,21 +185,14 @@ TEST(PictureCheck, TheSamePictureSavedOtherwiseIsKnown)
     const QByteArray png = DistinctPng(3);
     QImage image;
     ASSERT_TRUE(image.loadFromData(png));
-    QByteArray resaved;
-    QBuffer buffer(&resaved);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "png", 0);
+    const QByteArray resaved = PngBytes(image.convertToFormat(QImage::Format_ARGB32), 0);
     ASSERT_NE(resaved, png);
     const TPictureFacts a = ExaminePicture(png), b = ExaminePicture(resaved);
     EXPECT_NE(a.Sha256, b.Sha256);
     EXPECT_EQ(a.PixelHash, b.PixelHash);
 
     // Scaled to half: not the same pixels, but the same look.
-    QByteArray half;
-    QBuffer halfBuffer(&half);
-    halfBuffer.open(QIODevice::WriteOnly);
-    image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&halfBuffer, "png");
-    const TPictureFacts c = ExaminePicture(half);
+    const TPictureFacts c = ExaminePicture(PngBytes(image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     EXPECT_NE(a.PixelHash, c.PixelHash);
     EXPECT_LE(a.Look.Distance(c.Look), NearDuplicateBits);
     EXPECT_GT(a.Look.Distance(ExaminePicture(DistinctPng(4)).Look), NearDuplicateBits) << "another picture looks otherwise";

@@ -323,11 +323,7 @@ TEST_F(BankTest, NearIdenticalPicturesAreToldAndRefusedWhenStrict)
     folder.Question(1, 0, 1, "big", "#", "A", 950);
     QImage image;
     ASSERT_TRUE(image.loadFromData(DistinctPng(950)));
-    QByteArray half;
-    QBuffer buffer(&half);
-    buffer.open(QIODevice::WriteOnly);
-    image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&buffer, "png");
-    folder.Picture("p/half.png", half);
+    folder.Picture("p/half.png", PngBytes(image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     folder.Line("1,,1,half,#,B,p/half.png,");
     const QString path = folder.Path();
     TImportOptions strict;
