@@ -2,11 +2,11 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QHashFunctions>
 #include <QImage>
 #include <QImageReader>
 
 #include <bit>
+#include <vector>
 
 int TPerceptualHash::Distance(const TPerceptualHash &other) const
 {
@@ -40,36 +40,77 @@ TPerceptualHash TPerceptualHash::FromHex(const QString &hex)
 
 namespace {
 
-TPerceptualHash LookOf(const QImage &image)
+constexpr int Columns = 17, Rows = 16;
+
+quint64 Mix(quint64 h)
 {
-    constexpr int Columns = 17, Rows = 16;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    // The mean brightness of each cell of a 17 x 16 grid over the whole picture.
-    double cell[Rows][Columns] = {};
-    const int width = grey.width(), height = grey.height();
-    for (int r = 0; r < Rows; ++r) {
-        const int y0 = r * height / Rows, y1 = std::max(y0 + 1, (r + 1) * height / Rows);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 33);
+}
+
+// One pass over the picture's pixels, each as ARGB32 (a palette picture's through its colour
+// table, as a conversion would give them, without converting the whole picture): the hash of
+// the pixels (two 64-bit lanes over every row, at memory speed; it tells pictures apart, it
+// guards nothing) and the mean brightness of each cell of a 17 x 16 grid over the whole
+// picture, from which the look.
+void PixelFacts(const QImage &image, TPictureFacts &facts)
+{
+    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    const bool palette = image.format() == QImage::Format_Indexed8;
+    const QImage pixels = direct || palette ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const QList<QRgb> colours = pixels.colorTable();
+    std::vector<QRgb> expanded(palette ? static_cast<size_t>(pixels.width()) : 0);
+    uchar greyOf[256] = {};
+    for (qsizetype i = 0; i < colours.size() && i < 256; ++i)
+        greyOf[i] = uchar(qGray(colours[i]));
+    const int width = pixels.width(), height = pixels.height();
+    int firstColumn[Columns + 1];
+    for (int c = 0; c <= Columns; ++c)
+        firstColumn[c] = (c * width + Columns - 1) / Columns; // the first x with x * Columns / width == c
+    quint64 sum[Rows][Columns] = {}, count[Rows][Columns] = {};
+    quint64 a = 0x9E3779B97F4A7C15ULL ^ quint64(width), b = 0xD6E8FEB86659FD93ULL ^ quint64(height);
+    for (int y = 0; y < height; ++y) {
+        const int r = y * Rows / height;
+        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        const uchar *indexes = pixels.constScanLine(y);
+        if (palette) {
+            for (int x = 0; x < width; ++x)
+                expanded[size_t(x)] = indexes[x] < colours.size() ? colours[indexes[x]] : 0;
+            line = expanded.data();
+        }
+        for (int x = 0; x < width; x += 2) {
+            const quint64 word = quint64(line[x]) | (x + 1 < width ? quint64(line[x + 1]) << 32 : 0);
+            a = (a ^ word) * 0x100000001B3ULL;
+            b = (b + word) * 0xC2B2AE3D27D4EB4FULL;
+            b ^= b >> 29;
+        }
         for (int c = 0; c < Columns; ++c) {
-            const int x0 = c * width / Columns, x1 = std::max(x0 + 1, (c + 1) * width / Columns);
-            quint64 sum = 0;
-            for (int y = y0; y < y1 && y < height; ++y) {
-                const uchar *line = grey.constScanLine(y);
-                for (int x = x0; x < x1 && x < width; ++x)
-                    sum += line[x];
+            quint64 cell = 0;
+            if (palette) {
+                for (int x = firstColumn[c]; x < firstColumn[c + 1]; ++x)
+                    cell += greyOf[indexes[x]];
+            } else {
+                for (int x = firstColumn[c]; x < firstColumn[c + 1]; ++x)
+                    cell += quint64(qGray(line[x]));
             }
-            cell[r][c] = double(sum) / double(std::max(1, (std::min(y1, height) - y0) * (std::min(x1, width) - x0)));
+            sum[r][c] += cell;
+            count[r][c] += quint64(firstColumn[c + 1] - firstColumn[c]);
         }
     }
-    TPerceptualHash hash;
+    facts.PixelHash = QByteArray::number(Mix(a), 16).rightJustified(16, '0') + QByteArray::number(Mix(b ^ a), 16).rightJustified(16, '0');
     int bit = 0;
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c + 1 < Columns; ++c, ++bit) {
+            const double left = count[r][c] ? double(sum[r][c]) / double(count[r][c]) : 0;
+            const double right = count[r][c + 1] ? double(sum[r][c + 1]) / double(count[r][c + 1]) : 0;
             // A step must be worth a grey level: flat areas stay 0 however a copy was scaled.
-            if (cell[r][c] + 1.0 < cell[r][c + 1])
-                hash.Bits[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+            if (left + 1.0 < right)
+                facts.Look.Bits[size_t(bit / 64)] |= quint64(1) << (bit % 64);
         }
     }
-    return hash;
 }
 
 } // namespace
@@ -104,17 +145,6 @@ TPictureFacts ExaminePicture(const QByteArray &bytes)
         facts.Error = QStringLiteral("the PNG does not decode: %1").arg(reader.errorString());
         return facts;
     }
-    // The pixels in one layout whatever the file's colour type, hashed twice with two seeds: 128
-    // bits, at memory speed (a cryptographic hash of every pixel would cost more than the decoding).
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    quint64 words[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        size_t seed = size_t(0x9E3779B97F4A7C15ULL * (i + 1)) ^ size_t(pixels.width()) << 20 ^ size_t(pixels.height());
-        for (int y = 0; y < pixels.height(); ++y)
-            seed = qHashBits(pixels.constScanLine(y), size_t(pixels.width()) * 4, seed);
-        words[i] = quint64(seed);
-    }
-    facts.PixelHash = QByteArray::number(words[0], 16).rightJustified(16, '0') + QByteArray::number(words[1], 16).rightJustified(16, '0');
-    facts.Look = LookOf(pixels);
+    PixelFacts(image, facts);
     return facts;
 }

@@ -4,6 +4,7 @@
 #include "UnitFtpSetup.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 
 #include <curl/curl.h>
@@ -13,11 +14,6 @@ namespace {
 QString Folder(const QString &path)
 {
     return path.section(u'/', 0, -2);
-}
-
-QString FileName(const QString &path)
-{
-    return path.section(u'/', -1);
 }
 
 // A name that no other writer picks at the same time.
@@ -44,9 +40,9 @@ public:
             throw TTavelkoError(QStringLiteral("The file cloud's address is not configured"));
         FtpSetup::ApplyOptions(fCurl, config, fError);
         curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
-        // A folder at a time, so that the missing ones are made one by one.
-        curl_easy_setopt(fCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
-        curl_easy_setopt(fCurl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+        // Every command names its file by its whole path: no change of folder between files, so
+        // that a file costs its transfer and two renaming commands and nothing more.
+        curl_easy_setopt(fCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &TConnection::Write);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(fCurl, CURLOPT_READFUNCTION, &TConnection::Read);
@@ -61,10 +57,11 @@ public:
             curl_multi_cleanup(fMulti);
     }
 
-    // Uploads bytes to path; then, in the file's folder, the FTP commands of after.
+    // Uploads bytes to path, its folders made as needed; then the FTP commands of after.
     void Upload(const QString &path, QByteArrayView bytes, const QStringList &after)
     {
-        Request request(this, path, after);
+        MakeFolders(Folder(path));
+        Request request(this, path, {}, after);
         curl_easy_setopt(fCurl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(fCurl, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
         fSource = bytes;
@@ -75,10 +72,10 @@ public:
             Fail(QStringLiteral("Could not write %1").arg(path), rc);
     }
 
-    // Runs FTP commands in a folder; false when the server refused one of them.
-    bool Commands(const QString &folder, const QStringList &commands, bool refusalFails, const QString &what)
+    // Runs FTP commands; false when the server refused one of them.
+    bool Commands(const QStringList &commands, bool refusalFails, const QString &what)
     {
-        Request request(this, folder.isEmpty() ? QString() : folder + u'/', commands);
+        Request request(this, QString(), commands, {});
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
         const CURLcode rc = Perform();
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
@@ -91,7 +88,8 @@ public:
 
     QByteArray Listing(const QString &folder, bool &exists)
     {
-        Request request(this, folder.isEmpty() ? QString() : folder + u'/', {});
+        // Named in the listing command itself ("MLSD folder"), as every command here names its path.
+        Request request(this, folder.isEmpty() ? QString() : folder + u'/', {}, {});
         curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, "MLSD");
         QByteArray listing;
         fTarget = &listing;
@@ -105,29 +103,64 @@ public:
     }
 
 private:
-    // The URL and the after-transfer commands of one request, taken back when it ends.
+    // Each level of the folder that this connection has not made or seen yet; a level that
+    // exists already is no failure ("*": libcurl goes on).
+    void MakeFolders(const QString &folder)
+    {
+        if (folder.isEmpty() || fFolders.contains(folder))
+            return;
+        QStringList commands;
+        const QStringList levels = folder.split(u'/');
+        for (qsizetype i = 0; i < levels.size(); ++i) {
+            const QString level = levels.mid(0, i + 1).join(u'/');
+            if (!level.isEmpty() && !fFolders.contains(level))
+                commands.append("*MKD " + level);
+        }
+        Request request(this, QString(), commands, {});
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
+        const CURLcode rc = Perform();
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
+        if (rc != CURLE_OK)
+            Fail(QStringLiteral("Could not make the folder %1").arg(folder), rc);
+        for (qsizetype i = 0; i < levels.size(); ++i)
+            fFolders.insert(levels.mid(0, i + 1).join(u'/'));
+    }
+
+    // The URL and the FTP commands before and after the transfer of one request, taken back when
+    // it ends.
     class Request
     {
     public:
-        Request(TConnection *connection, const QString &path, const QStringList &after) : fCurl(connection->fCurl)
+        Request(TConnection *connection, const QString &path, const QStringList &before, const QStringList &after)
+            : fCurl(connection->fCurl), fBefore(List(before)), fAfter(List(after))
         {
             const QByteArray url = connection->fBase + FtpSetup::EncodePath(path);
             curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
-            for (const QString &command : after)
-                fCommands = curl_slist_append(fCommands, command.toUtf8().constData());
-            curl_easy_setopt(fCurl, CURLOPT_POSTQUOTE, fCommands);
+            curl_easy_setopt(fCurl, CURLOPT_QUOTE, fBefore);
+            curl_easy_setopt(fCurl, CURLOPT_POSTQUOTE, fAfter);
         }
         ~Request()
         {
+            curl_easy_setopt(fCurl, CURLOPT_QUOTE, nullptr);
             curl_easy_setopt(fCurl, CURLOPT_POSTQUOTE, nullptr);
-            curl_slist_free_all(fCommands);
+            curl_slist_free_all(fBefore);
+            curl_slist_free_all(fAfter);
         }
         Request(const Request &) = delete;
         Request &operator=(const Request &) = delete;
 
     private:
+        static curl_slist *List(const QStringList &commands)
+        {
+            curl_slist *list = nullptr;
+            for (const QString &command : commands)
+                list = curl_slist_append(list, command.toUtf8().constData());
+            return list;
+        }
+
         CURL *fCurl;
-        curl_slist *fCommands = nullptr;
+        curl_slist *fBefore;
+        curl_slist *fAfter;
     };
 
     [[noreturn]] void Fail(const QString &what, CURLcode rc) const
@@ -182,6 +215,7 @@ private:
     CURLM *fMulti = nullptr;
     CURL *fCurl = nullptr;
     QByteArray fBase;
+    QSet<QString> fFolders; // made or found by this connection
     QByteArrayView fSource;
     QByteArray *fTarget = nullptr;
     char fError[CURL_ERROR_SIZE] = {};
@@ -195,7 +229,7 @@ void TCloudWriter::Put(const QString &path, QByteArrayView bytes)
 {
     const QString temporary = TemporaryName(path);
     try {
-        fConnection->Upload(temporary, bytes, {"RNFR " + FileName(temporary), "RNTO " + FileName(path)});
+        fConnection->Upload(temporary, bytes, {"RNFR " + temporary, "RNTO " + path});
     } catch (const TTavelkoError &) {
         try {
             Remove(temporary);
@@ -215,16 +249,12 @@ QString TCloudWriter::PutAside(const QString &path, QByteArrayView bytes)
 
 void TCloudWriter::Rename(const QString &from, const QString &to)
 {
-    if (Folder(from) != Folder(to))
-        throw TTavelkoError(QStringLiteral("A file is renamed within its folder only: %1 -> %2").arg(from, to));
-    fConnection->Commands(Folder(from), {"RNFR " + FileName(from), "RNTO " + FileName(to)}, true,
-                          QStringLiteral("Could not rename %1 to %2").arg(from, FileName(to)));
+    fConnection->Commands({"RNFR " + from, "RNTO " + to}, true, QStringLiteral("Could not rename %1 to %2").arg(from, to));
 }
 
 bool TCloudWriter::Remove(const QString &path)
 {
-    return fConnection->Commands(Folder(path), {"DELE " + FileName(path)}, false,
-                                 QStringLiteral("Could not remove %1").arg(path));
+    return fConnection->Commands({"DELE " + path}, false, QStringLiteral("Could not remove %1").arg(path));
 }
 
 QList<TCloudEntry> TCloudWriter::List(const QString &folder)
