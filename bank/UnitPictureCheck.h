@@ -19,10 +19,10 @@ struct TPerceptualHash
     bool operator==(const TPerceptualHash &) const = default;
 };
 
-// Two pictures at most this many bits apart look near-identical (the README tells how it was
-// chosen: the most that saving a picture again as JPEG or scaling it to half its size moved the
-// demo's pictures was 5 bits).
-inline constexpr int NearDuplicateBits = 6;
+// Two pictures at most this many bits apart look near-identical: the most that saving a demo
+// picture again as JPEG or scaling it down (to half its size, at worst) moved its bits was 9.
+// The README tells the measurement.
+inline constexpr int NearDuplicateBits = 9;
 
 // The limits a question picture keeps: as an exam file carries it, and as a screen shows it.
 inline constexpr qint64 MaxPictureFileBytes = qint64(16) << 20;
