@@ -28,7 +28,7 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         --strict refuses pictures that look near-identical to another (else a warning)
   check
         whether the question bank, the file cloud and the catalogue agree
-  catalogue build SOURCE.json FOLDER
+  catalogue build SOURCE.json FOLDER [--dry-run]
         the model list, topic structure and model definitions, written into FOLDER
   catalogue publish SOURCE.json [--dry-run]
         the same, put on the file cloud
@@ -199,7 +199,9 @@ int Catalogue(const TBankConfig &config, TArguments arguments, const QString &ve
         Out(error.Message());
         return Findings;
     }
-    if (verb == u"build") {
+    if (verb == u"build" && dryRun) {
+        Out(QStringLiteral("dry run, nothing written: %1 models would be written into %2").arg(files.Definitions.size()).arg(words.at(1)));
+    } else if (verb == u"build") {
         WriteCatalogue(files, words.at(1));
         Out(QStringLiteral("%1 models written into %2").arg(files.Definitions.size()).arg(words.at(1)));
     } else if (dryRun) {
