@@ -246,8 +246,10 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
                 error(QStringLiteral("picture %1 is the same file as line %2's").arg(question.Picture).arg(other));
             else if (const int same = lineOfPicture.value(question.PictureFacts.PixelHash); same)
                 error(QStringLiteral("picture %1 is the same picture as line %2's, saved otherwise").arg(question.Picture).arg(same));
-            lineOfPicture.tryEmplace(question.PictureFacts.Sha256, question.Line);
-            lineOfPicture.tryEmplace(question.PictureFacts.PixelHash, question.Line);
+            for (const QByteArray &hash : {question.PictureFacts.Sha256, question.PictureFacts.PixelHash}) {
+                if (!lineOfPicture.contains(hash))
+                    lineOfPicture.insert(hash, question.Line);
+            }
         }
         const auto found = existing.constFind(question.Path);
         if (found != existing.cend()) {
