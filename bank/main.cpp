@@ -143,7 +143,7 @@ int Import(const TBankConfig &config, TArguments arguments)
     if (report.Warnings.size() > 10)
         Out(QStringLiteral("warning: ... and %1 more pictures that look near-identical to another").arg(report.Warnings.size() - 10));
     if (!report.Errors.isEmpty()) {
-        Out(QStringLiteral("%1 errors; nothing was imported").arg(report.Errors.size()));
+        Out(QStringLiteral("%1 %2; nothing was imported").arg(report.Errors.size()).arg(report.Errors.size() == 1 ? "error" : "errors"));
         return Findings;
     }
     if (!report.Failure.isEmpty()) {
