@@ -8,6 +8,8 @@
 #include "UnitTextLines.h"
 #include "UnitTranslate.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -89,85 +91,112 @@ qint32 TDataModuleMain::ThemeIndexOfPath(const QString &Path, bool _SubExists)
     return theme;
 }
 
+// The candidates as the bank has them: from the (Format, Path) index alone (it holds the id too),
+// so that the server reads no row of the table for them; each path's topic is judged here, and a
+// topic field that is no number fails the draw before anything is drawn.
+std::vector<qint64> TDataModuleMain::BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken,
+                                                    const QString &QFormat)
+{
+    std::vector<qint64> candidates;
+    TSqlStatement query(*fConnection,
+                        QStringLiteral("SELECT a.Id, a.`Path` FROM e_all_questions a WHERE (a.Format = ?) AND (a.`Path` LIKE ?)"));
+    query.Bind({QFormat, SelectToken});
+    query.Execute();
+    while (query.Next()) {
+        if (ThemeIndexOfPath(query.Text(1), _SubExists) <= MaxThemeIndex)
+            candidates.push_back(query.Integer(0));
+    }
+    return candidates;
+}
+
+// Up to wanted of the candidates that the exam has not used, uniformly without repeats (a partial
+// Fisher-Yates shuffle); with questions seen before, the unseen first and then the least
+// recently seen. The chosen ones leave the candidates.
+std::vector<qint64> TDataModuleMain::Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
+                                            std::mt19937_64 &random) const
+{
+    std::erase_if(candidates, [&](qint64 id) { return used.contains(id); });
+    std::vector<qint64> chosen;
+    // Those seen before that the shuffle meets are set aside: the sample is uniform over the
+    // unseen ones, and only as many candidates are looked up as the draw goes through.
+    std::vector<qint64> seen;
+    size_t i = 0;
+    for (; i < candidates.size() && chosen.size() < wanted; ++i) {
+        std::uniform_int_distribution<size_t> pick(i, candidates.size() - 1);
+        std::swap(candidates[i], candidates[pick(random)]);
+        (!fSeen.isEmpty() && fSeen.contains(candidates[i]) ? seen : chosen).push_back(candidates[i]);
+    }
+    candidates.erase(candidates.begin(), candidates.begin() + qsizetype(i));
+    if (chosen.size() < wanted) {
+        // Too few unseen: the least recently seen make up the rest (among equals, any of them).
+        std::shuffle(seen.begin(), seen.end(), random);
+        std::stable_sort(seen.begin(), seen.end(), [&](qint64 a, qint64 b) { return fSeen.value(a) < fSeen.value(b); });
+        const size_t taken = std::min(seen.size(), wanted - chosen.size());
+        chosen.insert(chosen.end(), seen.begin(), seen.begin() + qsizetype(taken));
+        candidates.insert(candidates.end(), seen.begin() + qsizetype(taken), seen.end());
+    }
+    return chosen;
+}
+
 TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex,
                                                  bool _SubExists, const QString &SelectToken, const QString &QFormat)
 {
     if (!Connect())
         return {};
     TCloseOnExit close(*fConnection);
-    // The candidates come from the (Format, Path) index alone (it holds the id too), so that the
-    // server reads no row of the table for them; each path's topic is judged here, and a topic
-    // field that is no number fails the draw before anything is drawn.
-    TBaseQuestions candidates;
-    {
-        TSqlStatement query(*fConnection,
-                            QStringLiteral("SELECT a.Id, a.`Path` FROM e_all_questions a WHERE (a.Format = ?) AND (a.`Path` LIKE ?)"));
-        query.Bind({QFormat, SelectToken});
-        query.Execute();
-        while (query.Next()) {
-            QString path = query.Text(1);
-            if (ThemeIndexOfPath(path, _SubExists) <= MaxThemeIndex)
-                candidates.push_back({query.Integer(0), std::move(path), QString()});
-        }
+    // The index serves the patterns the assembly makes: a prefix ending in "/", then "%".
+    const QString prefix = SelectToken.endsWith(u'%') ? SelectToken.chopped(1) : QString();
+    const bool indexable = fIndex && prefix.endsWith(u'/') && !prefix.contains(u'%') && !prefix.contains(u'_');
+    bool indexed = false;
+    if (indexable) {
+        fLastSync = fIndex->Sync(*fConnection, fIndexProgress);
+        indexed = fLastSync != TQuestionIndex::TSync::NoChangeLog && fLastSync != TQuestionIndex::TSync::CannotKeep;
     }
+    std::vector<qint64> candidates = indexed ? fIndex->Candidates(QFormat, prefix, _SubExists, MaxThemeIndex)
+                                             : BankCandidates(MaxThemeIndex, _SubExists, SelectToken, QFormat);
 
-    // Only questions this exam has not used yet take part; a partial Fisher-Yates shuffle picks
-    // a uniform sample of them without repeats.
-    std::vector<size_t> fresh;
-    fresh.reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (!ExamModel.IDS.contains(candidates[i].Id))
-            fresh.push_back(i);
-    }
-    const size_t wanted = Count > 0 ? std::min(size_t(Count), fresh.size()) : 0;
+    // The drawn questions' answers, and their paths as the bank has them now. One the bank no
+    // longer has as the candidates showed it (removed or moved since) is not drawn, and another
+    // takes its place while any qualify.
+    const size_t wanted = Count > 0 ? size_t(Count) : 0;
     std::mt19937_64 random = FreshGenerator();
     TBaseQuestions result;
-    result.reserve(wanted);
-    // With questions seen before, those met on the way are set aside: the sample is uniform over
-    // the unseen ones, and only as many candidates are looked up as the draw goes through.
-    std::vector<size_t> seen;
-    for (size_t i = 0; i < fresh.size() && result.size() < wanted; ++i) {
-        std::uniform_int_distribution<size_t> pick(i, fresh.size() - 1);
-        std::swap(fresh[i], fresh[pick(random)]);
-        if (!fSeen.isEmpty() && fSeen.contains(candidates[fresh[i]].Id))
-            seen.push_back(fresh[i]);
-        else
-            result.push_back(std::move(candidates[fresh[i]]));
-    }
-    if (result.size() < wanted) {
-        // Too few unseen: the least recently seen make up the rest (among equals, any of them).
-        std::shuffle(seen.begin(), seen.end(), random);
-        std::stable_sort(seen.begin(), seen.end(),
-                         [&](size_t a, size_t b) { return fSeen.value(candidates[a].Id) < fSeen.value(candidates[b].Id); });
-        for (size_t i = 0; result.size() < wanted && i < seen.size(); ++i)
-            result.push_back(std::move(candidates[seen[i]]));
-    }
-    std::sort(result.begin(), result.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
-
-    // The answers of the drawn questions only.
-    if (!result.empty()) {
+    while (result.size() < wanted) {
+        const std::vector<qint64> chosen = Choose(candidates, ExamModel.IDS, wanted - result.size(), random);
+        if (chosen.empty())
+            break;
         QStringList marks;
         QList<QVariant> ids;
-        for (const TBaseQuestion &question : result) {
+        for (const qint64 id : chosen) {
             marks.append(QStringLiteral("?"));
-            ids.append(question.Id);
+            ids.append(id);
         }
-        TSqlStatement query(*fConnection,
-                            QStringLiteral("SELECT a.Id, a.Answer FROM e_all_questions a WHERE a.Id IN (%1)").arg(marks.join(u',')));
+        TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
+                                                         "WHERE a.Id IN (%1)").arg(marks.join(u',')));
         query.Bind(ids);
         query.Execute();
-        QHash<qint64, QString> answers;
-        while (query.Next())
-            answers.insert(query.Integer(0), query.Text(1));
-        // A question removed from the bank in between is not drawn.
-        std::erase_if(result, [&](TBaseQuestion &question) {
-            const auto answer = answers.constFind(question.Id);
-            if (answer == answers.cend())
-                return true;
-            question.Answer = *answer;
-            return false;
-        });
+        QSet<qint64> found;
+        while (query.Next()) {
+            const QString path = query.Text(1);
+            qint32 topic = 0;
+            const bool stillQualifies = query.Text(3) == QFormat && (prefix.isEmpty() || path.startsWith(prefix)) &&
+                                        ParseInt32(path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic) &&
+                                        topic <= MaxThemeIndex;
+            if (!stillQualifies)
+                continue;
+            found.insert(query.Integer(0));
+            result.push_back({query.Integer(0), path, query.Text(2)});
+        }
+        if (indexed) {
+            QList<qint64> gone;
+            for (const qint64 id : chosen) {
+                if (!found.contains(id))
+                    gone.append(id);
+            }
+            fIndex->Forget(gone);
+        }
     }
+    std::sort(result.begin(), result.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
     for (const TBaseQuestion &question : result)
         ExamModel.IDS.insert(question.Id, -1);
     return result;

@@ -3,12 +3,14 @@
 #include <QHash>
 
 #include "UnitConfig.h"
+#include "UnitQuestionIndex.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 class TExamModel;
@@ -56,6 +58,17 @@ public:
     // With questions seen before (id -> when last seen), a draw takes among the questions that
     // qualify those never seen first, then the least recently seen; an empty map: no preference.
     void PreferUnseen(const QHash<qint64, qint64> &seen) { fSeen = seen; }
+    // The learner's index of the bank's candidates: each draw brings it up to date (a first sync
+    // tells progress) and chooses among its candidates, asking the bank only for the questions
+    // drawn. Without one, or where the bank keeps no change log or the index cannot be kept, the
+    // bank's candidates are fetched at every draw. The index outlives this module, or is unset.
+    void UseIndex(TQuestionIndex *index, TQuestionIndex::TProgress progress = {})
+    {
+        fIndex = index;
+        fIndexProgress = std::move(progress);
+    }
+    // What the last draw's sync of the index did.
+    TQuestionIndex::TSync LastSync() const { return fLastSync; }
     // The newest published client version (major * 65536 + minor), 0 when it cannot be read.
     // Leaves the connection open, as it found or opened it.
     quint32 GetVersionFromBase();
@@ -69,8 +82,15 @@ public:
     static qint32 ThemeIndexOfPath(const QString &Path, bool _SubExists);
 
 private:
+    std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
+    std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
+                               std::mt19937_64 &random) const;
+
     std::unique_ptr<TSqlConnection> fConnection;
     QHash<qint64, qint64> fSeen;
+    TQuestionIndex *fIndex = nullptr;
+    TQuestionIndex::TProgress fIndexProgress;
+    TQuestionIndex::TSync fLastSync = TQuestionIndex::TSync::NoChangeLog;
 };
 
 // The process-wide question bank, set by the main window for the whole run.

@@ -17,6 +17,9 @@ GRANT SELECT (Id, Format, Path, Answer) ON e_all_questions TO tavelko_learner;
 GRANT SELECT (version) ON e_versions TO tavelko_learner;
 GRANT SELECT (Prelvinr_id, GUID) ON e_prelvinrs TO tavelko_learner;
 GRANT INSERT (QID, Prelvinr_id, MESSAGE) ON e_messages TO tavelko_learner;
+-- The local index of the draw's candidates: the bank's revision and what changed since.
+GRANT SELECT ON e_bank_state TO tavelko_learner;
+GRANT SELECT ON e_question_changes TO tavelko_learner;
 
 -- The publisher of client updates: the version table only.
 GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
@@ -28,3 +31,5 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON e_question_pictures TO tavelko_operator;
 GRANT SELECT ON e_messages TO tavelko_operator;
 GRANT SELECT ON e_prelvinrs TO tavelko_operator;
 GRANT SELECT, INSERT, UPDATE ON e_complaint_states TO tavelko_operator;
+-- Cutting the change log short (clients then sync in full).
+GRANT SELECT, DELETE ON e_question_changes TO tavelko_operator;

@@ -57,3 +57,48 @@ CREATE TABLE IF NOT EXISTS e_complaint_states (
   Resolved  TIMESTAMP                 NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (MessageId)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+
+-- What changed in the question table, kept by the database itself, so that a client's local
+-- index of the draw's candidates (id, path, format) is brought up to date with the changes
+-- alone. Every insert, update or delete of a question, by any means, takes the next revision
+-- and logs the question's id under it; revisions are consecutive, so a client that finds a gap
+-- in the log after its own revision (the log was cut short) syncs in full. A bank without these
+-- tables is drawn from as before.
+CREATE TABLE IF NOT EXISTS e_bank_state (
+  Id       TINYINT NOT NULL,               -- always 1
+  Revision BIGINT  NOT NULL,               -- the revision of the latest change
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB;
+INSERT IGNORE INTO e_bank_state (Id, Revision) VALUES (1, 0);
+
+CREATE TABLE IF NOT EXISTS e_question_changes (
+  Revision BIGINT NOT NULL,                -- consecutive from 1
+  QID      BIGINT NOT NULL,                -- the question inserted, changed or deleted
+  PRIMARY KEY (Revision)
+) ENGINE=InnoDB;
+
+DROP TRIGGER IF EXISTS tr_question_inserted;
+DROP TRIGGER IF EXISTS tr_question_updated;
+DROP TRIGGER IF EXISTS tr_question_deleted;
+DELIMITER //
+CREATE TRIGGER tr_question_inserted AFTER INSERT ON e_all_questions FOR EACH ROW
+BEGIN
+  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
+  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, NEW.Id FROM e_bank_state WHERE Id = 1;
+END//
+CREATE TRIGGER tr_question_updated AFTER UPDATE ON e_all_questions FOR EACH ROW
+BEGIN
+  -- A question that moved to another id leaves its old one too.
+  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
+  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, NEW.Id FROM e_bank_state WHERE Id = 1;
+  IF OLD.Id <> NEW.Id THEN
+    UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
+    INSERT INTO e_question_changes (Revision, QID) SELECT Revision, OLD.Id FROM e_bank_state WHERE Id = 1;
+  END IF;
+END//
+CREATE TRIGGER tr_question_deleted AFTER DELETE ON e_all_questions FOR EACH ROW
+BEGIN
+  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
+  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, OLD.Id FROM e_bank_state WHERE Id = 1;
+END//
+DELIMITER ;

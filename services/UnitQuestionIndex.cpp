@@ -1,0 +1,290 @@
+#include "UnitQuestionIndex.h"
+
+#include "TavelkoError.h"
+#include "UnitPlatform.h"
+#include "UnitSqlConnection.h"
+#include "UnitTextLines.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace {
+
+QString NewConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("tavelko-question-index-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A field of the path as a number, or null when it is none (the draw then fails, as the bank's does).
+QVariant Field(const QString &path, int field)
+{
+    qint32 value = 0;
+    return ParseInt32(path.section(u'/', field, field), value) ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
+}
+
+const char *const Schema[] = {
+    "CREATE TABLE candidates (Id INTEGER PRIMARY KEY, Format TEXT NOT NULL, Path TEXT NOT NULL, T2 INTEGER, T3 INTEGER)",
+    "CREATE TABLE meta (Revision INTEGER NOT NULL)",
+};
+// Made after a full sync's rows are in, which is faster than keeping it up on the way. Holds
+// every column a draw reads, so that a draw reads the index alone.
+const char *const DrawIndex = "CREATE INDEX ix_draw ON candidates (Format, Path, T2, T3)";
+
+bool Exec(QSqlQuery &query, const QString &statement, const QVariantList &values = {})
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+} // namespace
+
+TQuestionIndex::TQuestionIndex(const QString &path)
+    : fPath(!path.isEmpty() ? path
+                            : QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                  .filePath(QStringLiteral("question-index.sqlite"))),
+      fConnection(NewConnectionName())
+{
+}
+
+TQuestionIndex::~TQuestionIndex()
+{
+    Close();
+}
+
+void TQuestionIndex::Close()
+{
+    if (QSqlDatabase::contains(fConnection)) {
+        QSqlDatabase::database(fConnection, false).close();
+        QSqlDatabase::removeDatabase(fConnection);
+    }
+    fOpen = false;
+}
+
+// The index as a former sync left it; false when there is none that this version reads.
+bool TQuestionIndex::OpenExisting()
+{
+    if (fOpen)
+        return true;
+    fRevision = -1;
+    if (!QFile::exists(fPath))
+        return false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnection);
+        db.setDatabaseName(fPath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next() && query.value(0).toInt() == SchemaVersion &&
+                query.exec(QStringLiteral("SELECT Revision FROM meta")) && query.next()) {
+                fRevision = query.value(0).toLongLong();
+                fOpen = true;
+            }
+        }
+    }
+    if (!fOpen)
+        Close();
+    return fOpen;
+}
+
+qint64 TQuestionIndex::Count() const
+{
+    if (!fOpen)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(fConnection));
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM candidates")) && query.next() ? query.value(0).toLongLong() : 0;
+}
+
+TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress &progress)
+{
+    qint64 revision = 0;
+    try {
+        TSqlStatement state(bank, QStringLiteral("SELECT Revision FROM e_bank_state WHERE Id = 1"));
+        state.Execute();
+        if (!state.Next())
+            return TSync::NoChangeLog;
+        revision = state.Integer(0);
+    } catch (const TTavelkoError &) {
+        if (!bank.IsOpen())
+            throw;
+        return TSync::NoChangeLog; // no such table, or not for this account
+    }
+    if (OpenExisting()) {
+        if (fRevision == revision)
+            return TSync::UpToDate;
+        if (fRevision < revision) {
+            // The log must hold every revision since ours; one that was cut short does not.
+            TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
+            count.Bind({fRevision, revision});
+            count.Execute();
+            if (count.Next() && count.Integer(0) == revision - fRevision)
+                return ApplyChanges(bank, fRevision, revision) ? TSync::Changes : TSync::CannotKeep;
+        }
+    }
+    return SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep;
+}
+
+bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
+{
+    QSqlDatabase db = QSqlDatabase::database(fConnection);
+    if (!db.transaction())
+        return false;
+    auto rollback = qScopeGuard([&] { db.rollback(); });
+    QSqlQuery remove(db), upsert(db);
+    remove.prepare(QStringLiteral("DELETE FROM candidates WHERE Id = ?"));
+    upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO candidates (Id, Format, Path, T2, T3) VALUES (?, ?, ?, ?, ?)"));
+    // Each changed question as it stands now; gone when the bank has it no more.
+    TSqlStatement changes(bank, QStringLiteral("SELECT DISTINCT c.QID, q.Format, q.Path FROM e_question_changes c "
+                                               "LEFT JOIN e_all_questions q ON q.Id = c.QID WHERE c.Revision > ? AND c.Revision <= ?"));
+    changes.Bind({from, to});
+    changes.Execute();
+    while (changes.Next()) {
+        const qint64 id = changes.Integer(0);
+        if (changes.IsNull(2)) {
+            remove.bindValue(0, id);
+            if (!remove.exec())
+                return false;
+            continue;
+        }
+        const QString path = changes.Text(2);
+        upsert.bindValue(0, id);
+        upsert.bindValue(1, changes.Text(1));
+        upsert.bindValue(2, path);
+        upsert.bindValue(3, Field(path, 2));
+        upsert.bindValue(4, Field(path, 3));
+        if (!upsert.exec())
+            return false;
+    }
+    QSqlQuery meta(db);
+    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?"), {to}) || !db.commit())
+        return false;
+    rollback.dismiss();
+    fRevision = to;
+    return true;
+}
+
+bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
+{
+    Close();
+    const QString fresh = fPath + QStringLiteral(".new");
+    QFile::remove(fresh); // what a sync that was cut off left: start over
+    if (!QDir().mkpath(QFileInfo(fPath).absolutePath()))
+        return false;
+    const QString connection = NewConnectionName();
+    bool written = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(fresh);
+        auto drop = qScopeGuard([&] {
+            db.close();
+            if (!written)
+                QFile::remove(fresh);
+        });
+        if (!db.open())
+            return false;
+        QSqlQuery query(db);
+        // A file nobody reads until it is whole and renamed: no journal needed.
+        query.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        for (const char *statement : Schema) {
+            if (!query.exec(QString::fromLatin1(statement)))
+                return false;
+        }
+        if (!db.transaction())
+            return false;
+
+        // One snapshot of the bank for the revision and the rows alike.
+        TSqlStatement(bank, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT")).Execute();
+        auto endSnapshot = qScopeGuard([&] {
+            try {
+                TSqlStatement(bank, QStringLiteral("COMMIT")).Execute();
+            } catch (const TTavelkoError &) {
+            }
+        });
+        qint64 revision = 0, total = 0;
+        {
+            TSqlStatement state(bank, QStringLiteral("SELECT (SELECT Revision FROM e_bank_state WHERE Id = 1), COUNT(*) FROM e_all_questions"));
+            state.Execute();
+            if (state.Next()) {
+                revision = state.Integer(0);
+                total = state.Integer(1);
+            }
+        }
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (?, ?, ?, ?, ?)"));
+        // Streamed: a row of the bank goes into the file as it comes.
+        TSqlStatement rows(bank, QStringLiteral("SELECT Id, Format, Path FROM e_all_questions"));
+        rows.Execute();
+        qint64 done = 0;
+        while (rows.Next()) {
+            const QString path = rows.Text(2);
+            insert.bindValue(0, rows.Integer(0));
+            insert.bindValue(1, rows.Text(1));
+            insert.bindValue(2, path);
+            insert.bindValue(3, Field(path, 2));
+            insert.bindValue(4, Field(path, 3));
+            if (!insert.exec())
+                return false;
+            if (progress && (++done % 4096) == 0)
+                progress(done, total);
+        }
+        if (progress)
+            progress(total, total);
+        if (!query.exec(QString::fromLatin1(DrawIndex)) || !Exec(query, QStringLiteral("INSERT INTO meta (Revision) VALUES (?)"), {revision}) ||
+            !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)) || !db.commit())
+            return false;
+        written = true;
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!Platform::RenameReplacing(fresh, fPath)) {
+        QFile::remove(fresh);
+        return false;
+    }
+    return OpenExisting();
+}
+
+std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme)
+{
+    std::vector<qint64> ids;
+    if (!fOpen || !prefix.endsWith(u'/'))
+        return ids;
+    const QSqlDatabase db = QSqlDatabase::database(fConnection);
+    const QString topic = subExists ? QStringLiteral("T3") : QStringLiteral("T2");
+    // Every path under prefix: from prefix up to the same text with its last "/" one character on.
+    const QString end = prefix.chopped(1) + QChar(u'/' + 1);
+    QSqlQuery broken(db);
+    if (Exec(broken, QStringLiteral("SELECT Path FROM candidates WHERE Format = ? AND Path >= ? AND Path < ? AND %1 IS NULL LIMIT 1").arg(topic),
+             {format, prefix, end}) && broken.next()) {
+        const QString field = broken.value(0).toString().section(u'/', subExists ? 3 : 2, subExists ? 3 : 2);
+        throw TTavelkoError(QStringLiteral("'%1' is not a valid integer value").arg(field));
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!Exec(query, QStringLiteral("SELECT Id FROM candidates WHERE Format = ? AND Path >= ? AND Path < ? AND %1 <= ?").arg(topic),
+              {format, prefix, end, maxTheme}))
+        throw TTavelkoError(QStringLiteral("The question index could not be read: %1").arg(query.lastError().text()));
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    return ids;
+}
+
+void TQuestionIndex::Forget(const QList<qint64> &ids)
+{
+    if (!fOpen)
+        return;
+    QSqlQuery query(QSqlDatabase::database(fConnection));
+    query.prepare(QStringLiteral("DELETE FROM candidates WHERE Id = ?"));
+    for (const qint64 id : ids) {
+        query.bindValue(0, id);
+        query.exec();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TSqlConnection;
+
+// The learner's copy of what the draw needs of the question bank: every question's id, format and
+// path, no answers. One SQLite file in the learner's data folder ("question-index.sqlite"), with
+// the bank revision it holds. Before a draw it is brought up to date with what changed in the bank
+// since (the change log of sql/schema.sql); the draw then chooses among its candidates locally and
+// asks the bank only for the drawn questions. A full sync is written to a file of its own and
+// renamed into place when whole, so a sync that is cut off (killed, the server gone) is never used
+// half: the next one starts over. The file is a cache: one of another schema or damaged is made
+// anew.
+class TQuestionIndex
+{
+public:
+    static constexpr int SchemaVersion = 1;
+
+    enum class TSync {
+        UpToDate,    // nothing changed in the bank
+        Changes,     // the changes since the index's revision applied
+        Full,        // made anew from the whole bank
+        NoChangeLog, // the bank keeps no change log (or the account may not read it): draw as before
+        CannotKeep   // the index cannot be written here (a read-only folder): draw as before
+    };
+    // A full sync's progress: rows so far, of total.
+    using TProgress = std::function<void(qint64 done, qint64 total)>;
+
+    // path: empty for "question-index.sqlite" in the learner's data folder.
+    explicit TQuestionIndex(const QString &path = QString());
+    ~TQuestionIndex();
+    TQuestionIndex(const TQuestionIndex &) = delete;
+    TQuestionIndex &operator=(const TQuestionIndex &) = delete;
+
+    QString Path() const { return fPath; }
+
+    // Brings the index up to date over the bank's connection. Raises TTavelkoError when the bank
+    // fails on the way; the index stays as it was.
+    TSync Sync(TSqlConnection &bank, const TProgress &progress = {});
+
+    // The ids of the candidates of one draw: the format, the paths under prefix (which ends with
+    // "/"), the topic (the path's field after the subject, one further with sub-branches) at most
+    // maxTheme. Raises TTavelkoError, as the bank's draw does, when such a path's topic field is
+    // no number.
+    std::vector<qint64> Candidates(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme);
+    // Questions the bank no longer has as the index knew them.
+    void Forget(const QList<qint64> &ids);
+
+    qint64 Revision() const { return fRevision; }
+    qint64 Count() const;
+
+private:
+    bool OpenExisting();
+    void Close();
+    bool ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to);
+    bool SyncFully(TSqlConnection &bank, const TProgress &progress);
+
+    QString fPath;
+    QString fConnection;
+    bool fOpen = false;
+    qint64 fRevision = -1; // -1: nothing synced
+};
