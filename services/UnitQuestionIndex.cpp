@@ -123,10 +123,16 @@ TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress
             return TSync::UpToDate;
         if (fRevision < revision) {
             // The log must hold every revision since ours; one that was cut short does not.
-            TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
-            count.Bind({fRevision, revision});
-            count.Execute();
-            if (count.Next() && count.Integer(0) == revision - fRevision)
+            qint64 logged = 0;
+            {
+                TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
+                count.Bind({fRevision, revision});
+                count.Execute();
+                logged = count.Next() ? count.Integer(0) : 0;
+                while (count.Next()) {
+                }
+            }
+            if (logged == revision - fRevision)
                 return ApplyChanges(bank, fRevision, revision) ? TSync::Changes : TSync::CannotKeep;
         }
     }

@@ -16,14 +16,20 @@
 
 namespace {
 
-class DataModuleTest : public ::testing::Test
+// Every test runs twice: drawing from the bank's candidates, and through the learner's index of
+// them (true), which must draw exactly as well.
+class DataModuleTest : public ::testing::TestWithParam<bool>
 {
 protected:
     TDataModuleMain module;
     TExamModel exam{QString(), 0, 0};
+    QTemporaryDir indexFolder;
+    TQuestionIndex index{indexFolder.filePath("question-index.sqlite")};
 
     void SetUp() override
     {
+        if (GetParam())
+            module.UseIndex(&index);
         SetCurrentLanguageIndex(langEnglish);
         Sql("DELETE FROM e_all_questions");
         Sql("DELETE FROM e_versions");
@@ -61,7 +67,12 @@ protected:
     TBaseQuestions Draw(qint32 count, qint32 maxTheme = 99, bool subExists = false, const QString &token = "R/4/%",
                         const QString &format = "#")
     {
-        return module.GetBaseQuestions(exam, count, maxTheme, subExists, token, format);
+        TBaseQuestions drawn = module.GetBaseQuestions(exam, count, maxTheme, subExists, token, format);
+        if (GetParam()) {
+            EXPECT_NE(module.LastSync(), TQuestionIndex::TSync::NoChangeLog) << "drawn through the index";
+            EXPECT_NE(module.LastSync(), TQuestionIndex::TSync::CannotKeep) << "drawn through the index";
+        }
+        return drawn;
     }
 
     static TServerConfig DownServer()
@@ -82,7 +93,7 @@ std::vector<qint64> Ids(const TBaseQuestions &questions)
 
 } // namespace
 
-TEST_F(DataModuleTest, DrawsDistinctNewQuestionsSortedById)
+TEST_P(DataModuleTest, DrawsDistinctNewQuestionsSortedById)
 {
     for (qint64 id : {50, 10, 40, 20, 30})
         AddQuestion(id, "#", QStringLiteral("R/4/1/q%1").arg(id), "A");
@@ -114,7 +125,7 @@ TEST_F(DataModuleTest, DrawsDistinctNewQuestionsSortedById)
     EXPECT_EQ(exam.IDS.size(), 5);
 }
 
-TEST_F(DataModuleTest, TheDrawIsUniform)
+TEST_P(DataModuleTest, TheDrawIsUniform)
 {
     for (qint64 id = 1; id <= 5; ++id)
         AddQuestion(id, "#", "R/4/1/q", "A");
@@ -132,7 +143,7 @@ TEST_F(DataModuleTest, TheDrawIsUniform)
 
 // With the learner's history at hand, a draw takes questions never seen here first, then the
 // least recently seen; the contract (Count, no repeat, fewer only when no more qualify) holds.
-TEST_F(DataModuleTest, UnseenQuestionsComeFirstThenTheLeastRecentlySeen)
+TEST_P(DataModuleTest, UnseenQuestionsComeFirstThenTheLeastRecentlySeen)
 {
     for (qint64 id = 1; id <= 10; ++id)
         AddQuestion(id, "#", QStringLiteral("R/4/1/q%1").arg(id), "A");
@@ -179,7 +190,7 @@ TEST_F(DataModuleTest, UnseenQuestionsComeFirstThenTheLeastRecentlySeen)
     EXPECT_EQ(any.size(), 10u);
 }
 
-TEST_F(DataModuleTest, TopicBound)
+TEST_P(DataModuleTest, TopicBound)
 {
     AddQuestion(1, "#", "R/4/2/q1", "A");
     AddQuestion(2, "#", "R/4/3/q2", "A");
@@ -195,7 +206,7 @@ TEST_F(DataModuleTest, TopicBound)
     EXPECT_TRUE(Draw(5, 9, false, "Nothing/%").empty());
 }
 
-TEST_F(DataModuleTest, ThemeIndexOfPath)
+TEST_P(DataModuleTest, ThemeIndexOfPath)
 {
     EXPECT_EQ(TDataModuleMain::ThemeIndexOfPath("R/4/2/q1", false), 2);
     EXPECT_EQ(TDataModuleMain::ThemeIndexOfPath("R/4/1/3/q", true), 3);
@@ -204,7 +215,7 @@ TEST_F(DataModuleTest, ThemeIndexOfPath)
         EXPECT_THROW(TDataModuleMain::ThemeIndexOfPath(bad, false), TTavelkoError) << bad;
 }
 
-TEST_F(DataModuleTest, NonNumericTopicFailsWithoutDrawing)
+TEST_P(DataModuleTest, NonNumericTopicFailsWithoutDrawing)
 {
     AddQuestion(1, "#", "R/4/1/q1", "A");
     AddQuestion(2, "#", "R/4/x/q", "A");
@@ -214,7 +225,7 @@ TEST_F(DataModuleTest, NonNumericTopicFailsWithoutDrawing)
     EXPECT_FALSE(module.IsConnected());
 }
 
-TEST_F(DataModuleTest, ServerErrorsPassToTheCaller)
+TEST_P(DataModuleTest, ServerErrorsPassToTheCaller)
 {
     EXPECT_THROW(module.DoSQL("INSERT INTO no_such_table VALUES (1)"), TTavelkoError);
     EXPECT_FALSE(module.IsConnected());
@@ -222,7 +233,7 @@ TEST_F(DataModuleTest, ServerErrorsPassToTheCaller)
     EXPECT_FALSE(module.IsConnected());
 }
 
-TEST_F(DataModuleTest, Accounts)
+TEST_P(DataModuleTest, Accounts)
 {
     Sql("INSERT INTO e_prelvinrs (Prelvinr_id, GUID) VALUES (5000000000, 'ABCDEF0123456789ABCDEF0123456789')");
     EXPECT_EQ(module.GetE_PrelvinrIdByUserGUID("ABCDEF0123456789ABCDEF0123456789"), 5000000000LL);
@@ -245,7 +256,7 @@ TEST_F(DataModuleTest, Accounts)
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(freshRegistry.GetGUID()).hasMatch());
 }
 
-TEST_F(DataModuleTest, Versions)
+TEST_P(DataModuleTest, Versions)
 {
     EXPECT_EQ(module.GetVersionFromBase(), 0u) << "empty table";
     Sql("INSERT INTO e_versions (version) VALUES (65536), (65537), (4294901760)");
@@ -257,7 +268,7 @@ TEST_F(DataModuleTest, Versions)
 
 // The connector reads "localhost" as its local socket; with a port configured it must still reach
 // that port over TCP, and never another server's socket.
-TEST_F(DataModuleTest, AConfiguredPortIsReachedWhateverTheHostIsCalled)
+TEST_P(DataModuleTest, AConfiguredPortIsReachedWhateverTheHostIsCalled)
 {
     for (const char *host : {"localhost", "127.0.0.1"}) {
         TServerConfig config = TServerConfig::Load();
@@ -271,7 +282,7 @@ TEST_F(DataModuleTest, AConfiguredPortIsReachedWhateverTheHostIsCalled)
     }
 }
 
-TEST_F(DataModuleTest, ServerDown)
+TEST_P(DataModuleTest, ServerDown)
 {
     TDataModuleMain down(DownServer());
     EXPECT_EQ(down.GetVersionFromBase(), 0u);
@@ -296,7 +307,7 @@ TEST_F(DataModuleTest, ServerDown)
     EXPECT_EQ(registry.GetGUID(), "KEEP");
 }
 
-TEST_F(DataModuleTest, ComplaintsAreStoredExactly)
+TEST_P(DataModuleTest, ComplaintsAreStoredExactly)
 {
     const QString texts[] = {
         "it's a quote",
@@ -317,3 +328,6 @@ TEST_F(DataModuleTest, ComplaintsAreStoredExactly)
         EXPECT_EQ(stored[i], texts[i]) << i;
     EXPECT_EQ(Column("SELECT CONCAT(QID, ':', Prelvinr_id) FROM e_messages ORDER BY QID").first(), "1:-1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Draw, DataModuleTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "ThroughTheIndex" : "FromTheBank"; });

@@ -1,0 +1,188 @@
+// The learner's index of the bank's candidates against the real bank: it follows what changed
+// (by any means, through the bank's own change log), falls back to a full sync when the log was
+// cut short, leaves the draw as it was where it cannot be used, and is never used half-made.
+
+#include "AdminAccount.h"
+#include "TavelkoError.h"
+#include "UnitDataModule.h"
+#include "UnitExamModel.h"
+#include "UnitQuestionIndex.h"
+#include "UnitSqlConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using TSync = TQuestionIndex::TSync;
+
+void Sql(const QString &statement, const QList<QVariant> &values = {})
+{
+    TSqlConnection connection(AdminConfig());
+    connection.Open();
+    TSqlStatement query(connection, statement);
+    query.Bind(values);
+    query.Execute();
+}
+
+class QuestionIndexTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    QString path = folder.filePath("question-index.sqlite");
+    TQuestionIndex index{path};
+    TDataModuleMain module;
+
+    void SetUp() override
+    {
+        Sql("DELETE FROM e_all_questions");
+        module.UseIndex(&index);
+    }
+
+    // One part of a new exam: up to count "#" questions of subject 4, topics up to bound.
+    std::set<qint64> Exam(int count, int bound = 3)
+    {
+        TExamModel exam(QString(), 0, 0);
+        std::set<qint64> ids;
+        for (const TBaseQuestion &question : module.GetBaseQuestions(exam, count, bound, false, "R/4/%", "#"))
+            ids.insert(question.Id);
+        return ids;
+    }
+
+    static void Add(qint64 id, const QString &path) { Sql("INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (?, '#', ?, 'A')", {id, path}); }
+};
+
+TEST_F(QuestionIndexTest, ChangesBetweenExamsAreSeenMovedAndGone)
+{
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/1/q2");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    EXPECT_EQ(module.LastSync(), TSync::Full);
+
+    // Added, moved beyond the bound and to another topic, removed: by hand-written SQL.
+    Add(3, "R/4/2/q3");
+    Sql("UPDATE e_all_questions SET Path = 'R/4/5/q2' WHERE Id = 2");
+    Sql("DELETE FROM e_all_questions WHERE Id = 1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({3}));
+    EXPECT_EQ(module.LastSync(), TSync::Changes);
+    EXPECT_EQ(Exam(5, 9), std::set<qint64>({2, 3})) << "moved to topic 5";
+    EXPECT_EQ(module.LastSync(), TSync::UpToDate);
+    EXPECT_EQ(index.Count(), 2);
+
+    // A question that moved to another subject leaves this one's candidates.
+    Sql("UPDATE e_all_questions SET Path = 'R/5/1/q3' WHERE Id = 3");
+    EXPECT_EQ(Exam(5, 9), std::set<qint64>({2}));
+}
+
+TEST_F(QuestionIndexTest, ALogCutShortMeansAFullSync)
+{
+    Add(1, "R/4/1/q1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1}));
+    Add(2, "R/4/1/q2");
+    Add(3, "R/4/1/q3");
+    // The operator cuts the log: one of the changes since the index's revision is gone.
+    Sql("DELETE FROM e_question_changes WHERE Revision = (SELECT Revision FROM e_bank_state WHERE Id = 1)");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2, 3}));
+    EXPECT_EQ(module.LastSync(), TSync::Full);
+}
+
+TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
+{
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/1/q2");
+    EXPECT_EQ(Exam(1).size(), 1u);
+    // An index that knows a question the bank does not (as if its change had not reached it).
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "phantom");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (9, '#', 'R/4/1/gone', 1, NULL)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("phantom");
+    for (int exam = 0; exam < 10; ++exam)
+        EXPECT_EQ(Exam(2), std::set<qint64>({1, 2}));
+    EXPECT_EQ(index.Count(), 2) << "forgotten once drawn";
+}
+
+// The spec's own schema keeps no log: the draw asks the bank as before.
+TEST_F(QuestionIndexTest, ABankWithoutTheLogIsDrawnFromAsBefore)
+{
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/9/q2");
+    Sql("RENAME TABLE e_bank_state TO e_bank_state_away");
+    const auto back = qScopeGuard([] { Sql("RENAME TABLE e_bank_state_away TO e_bank_state"); });
+    EXPECT_EQ(Exam(5), std::set<qint64>({1}));
+    EXPECT_EQ(module.LastSync(), TSync::NoChangeLog);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(QuestionIndexTest, AnIndexThatCannotBeKeptLeavesTheDrawAsBefore)
+{
+    Add(1, "R/4/1/q1");
+    TQuestionIndex nowhere("/dev/null/question-index.sqlite");
+    module.UseIndex(&nowhere);
+    EXPECT_EQ(Exam(5), std::set<qint64>({1}));
+    EXPECT_EQ(module.LastSync(), TSync::CannotKeep);
+}
+
+// A full sync killed halfway: the index it was replacing stays whole and in use, and the next
+// sync starts over.
+TEST_F(QuestionIndexTest, ASyncKilledHalfwayIsNeverUsedHalf)
+{
+    Add(1, "R/4/1/q1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1}));
+    Sql("INSERT INTO e_all_questions (Id, Format, Path, Answer) SELECT seq + 100, '#', CONCAT('R/4/2/m', seq), 'B' FROM seq_1_to_20000");
+    Sql("DELETE FROM e_question_changes WHERE Revision = (SELECT Revision FROM e_bank_state WHERE Id = 1)");
+    const qint64 revision = index.Revision();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        TSqlConnection bank(TServerConfig::Load());
+        bank.Open();
+        TQuestionIndex copy(path);
+        copy.Sync(bank, [](qint64 done, qint64) {
+            if (done >= 8000)
+                raise(SIGKILL);
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the sync was killed halfway";
+    EXPECT_TRUE(QFile::exists(path + ".new")) << "a half-made file was left";
+
+    {
+        // The index in place is the one from before, whole.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "before");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("SELECT (SELECT Revision FROM meta), COUNT(*) FROM candidates") && query.next());
+        EXPECT_EQ(query.value(0).toLongLong(), revision);
+        EXPECT_EQ(query.value(1).toLongLong(), 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("before");
+    TSqlConnection bank(TServerConfig::Load());
+    bank.Open();
+    TQuestionIndex untouched(path);
+    EXPECT_EQ(untouched.Sync(bank, {}), TSync::Full) << "the log was cut: a full sync, made whole this time";
+    EXPECT_EQ(untouched.Count(), 20001);
+    EXPECT_GT(untouched.Revision(), revision);
+    EXPECT_FALSE(QFile::exists(path + ".new"));
+}
+
+} // namespace
