@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -52,7 +55,14 @@ bool TFormMain::DrawExamQuestions()
     const QString rootText = root->Text;
     TWaitCursor wait;
     qint32 running = 0;
-    Learner->BeforeDraw(*DataModule, TavelkoRegistry->GetPreferUnseen());
+    // The one long wait of a first exam: the index of the bank's questions made on this computer.
+    Learner->BeforeDraw(*DataModule, TavelkoRegistry->GetPreferUnseen(), [this](qint64 done, qint64 total) {
+        StatusText->setText(Tr(161));
+        PanelProgress->show();
+        ProgressBar->setMaximum(int(std::clamp<qint64>(total, 1, INT_MAX)));
+        ProgressBar->setValue(int(std::min<qint64>(done, INT_MAX)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     QHash<qint64, QString> drawn; // id -> path, for the learner's history
 
     // One draw: the questions, their ids at their running index, answers and picture names.

@@ -5,10 +5,16 @@
 #include "UnitTranslate.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
-TLearnerData::TLearnerData(const QString &storePath) : fStore(storePath), fHistory(fStore) {}
+TLearnerData::TLearnerData(const QString &storePath)
+    : fStore(storePath), fHistory(fStore),
+      fIndex(QFileInfo(fStore.Path()).dir().filePath(QStringLiteral("question-index.sqlite")))
+{
+}
 
 void TLearnerData::TellWriteFailures(std::function<void(const QString &message)> tell)
 {
@@ -71,9 +77,10 @@ void TLearnerData::SetFlagged(int question, bool flagged)
     fStore.SetFlagged(fFlagKey, question, flagged);
 }
 
-void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen)
+void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestionIndex::TProgress indexProgress)
 {
     bank.PreferUnseen(preferUnseen ? fHistory.SeenQuestions() : QHash<qint64, qint64>());
+    bank.UseIndex(&fIndex, std::move(indexProgress));
 }
 
 void TLearnerData::Drawn(const QHash<qint64, QString> &paths)

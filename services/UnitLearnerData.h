@@ -4,6 +4,7 @@
 #include "UnitCatalogue.h"
 #include "UnitHistory.h"
 #include "UnitLocalStore.h"
+#include "UnitQuestionIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -46,8 +47,10 @@ public:
     QSet<int> Flags() const;
     void SetFlagged(int question, bool flagged);
 
-    // Before the questions of a new exam are drawn: the bank prefers unseen ones, or not.
-    void BeforeDraw(TDataModuleMain &bank, bool preferUnseen);
+    // Before the questions of a new exam are drawn: the bank prefers unseen ones, or not, and
+    // draws through the learner's index of its candidates (beside the store), whose first sync
+    // tells its progress.
+    void BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestionIndex::TProgress indexProgress = {});
     // The questions drawn for it (id -> path).
     void Drawn(const QHash<qint64, QString> &paths);
     // The names of the topic structure just downloaded, for the attempts, pages and exports of
@@ -62,5 +65,6 @@ public:
 private:
     TLocalStore fStore;
     THistory fHistory;
+    TQuestionIndex fIndex;
     QString fFlagKey;
 };

@@ -299,6 +299,10 @@ constexpr TRow Table[] = {
     {159, {u"Exported to \"%s\".", u"\"%s\" faylına ixrac edildi.", u"Экспортировано в \"%s\".", u"\"%s\" dosyasına aktarıldı."}},
     {160, {u"Narrow or widen the question tree", u"Sual ağacını daraldın və ya genişləndirin", u"Сузить или расширить дерево вопросов",
            u"Soru ağacını daraltın veya genişletin"}},
+    {161, {u"Getting the question list ready on this computer (once, before the first exam)...",
+           u"Sual siyahısı bu kompüterdə hazırlanır (bir dəfə, ilk imtahandan əvvəl)...",
+           u"Список вопросов готовится на этом компьютере (один раз, перед первым экзаменом)...",
+           u"Soru listesi bu bilgisayarda hazırlanıyor (bir kez, ilk sınavdan önce)..."}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {
