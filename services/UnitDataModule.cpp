@@ -115,25 +115,30 @@ std::vector<qint64> TDataModuleMain::BankCandidates(qint32 MaxThemeIndex, bool _
 std::vector<qint64> TDataModuleMain::Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
                                             std::mt19937_64 &random) const
 {
-    std::erase_if(candidates, [&](qint64 id) { return used.contains(id); });
     std::vector<qint64> chosen;
-    // Those seen before that the shuffle meets are set aside: the sample is uniform over the
-    // unseen ones, and only as many candidates are looked up as the draw goes through.
+    // Those the exam has used are passed over, those seen before set aside, as the shuffle meets
+    // them: the sample is uniform over the unseen new ones, and only as many candidates are
+    // looked at as the draw goes through.
     std::vector<qint64> seen;
     size_t i = 0;
     for (; i < candidates.size() && chosen.size() < wanted; ++i) {
         std::uniform_int_distribution<size_t> pick(i, candidates.size() - 1);
         std::swap(candidates[i], candidates[pick(random)]);
+        if (used.contains(candidates[i]))
+            continue;
         (!fSeen.isEmpty() && fSeen.contains(candidates[i]) ? seen : chosen).push_back(candidates[i]);
     }
     candidates.erase(candidates.begin(), candidates.begin() + qsizetype(i));
     if (chosen.size() < wanted) {
-        // Too few unseen: the least recently seen make up the rest (among equals, any of them).
+        // Too few unseen (every candidate was met): the least recently seen make up the rest
+        // (among equals, any of them).
         std::shuffle(seen.begin(), seen.end(), random);
         std::stable_sort(seen.begin(), seen.end(), [&](qint64 a, qint64 b) { return fSeen.value(a) < fSeen.value(b); });
         const size_t taken = std::min(seen.size(), wanted - chosen.size());
         chosen.insert(chosen.end(), seen.begin(), seen.begin() + qsizetype(taken));
-        candidates.insert(candidates.end(), seen.begin() + qsizetype(taken), seen.end());
+        candidates.assign(seen.begin() + qsizetype(taken), seen.end());
+    } else {
+        candidates.insert(candidates.end(), seen.begin(), seen.end()); // still there for another round
     }
     return chosen;
 }

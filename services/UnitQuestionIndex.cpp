@@ -64,6 +64,7 @@ TQuestionIndex::~TQuestionIndex()
 
 void TQuestionIndex::Close()
 {
+    fCandidates.clear();
     if (QSqlDatabase::contains(fConnection)) {
         QSqlDatabase::database(fConnection, false).close();
         QSqlDatabase::removeDatabase(fConnection);
@@ -175,6 +176,7 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
         return false;
     rollback.dismiss();
     fRevision = to;
+    fCandidates.clear();
     return true;
 }
 
@@ -263,6 +265,9 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
     std::vector<qint64> ids;
     if (!fOpen || !prefix.endsWith(u'/'))
         return ids;
+    const QString key = QStringLiteral("%1\n%2\n%3\n%4").arg(format, prefix).arg(subExists).arg(maxTheme);
+    if (const auto cached = fCandidates.constFind(key); cached != fCandidates.cend())
+        return *cached;
     const QSqlDatabase db = QSqlDatabase::database(fConnection);
     const QString topic = subExists ? QStringLiteral("T3") : QStringLiteral("T2");
     // Every path under prefix: from prefix up to the same text with its last "/" one character on.
@@ -280,13 +285,15 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
         throw TTavelkoError(QStringLiteral("The question index could not be read: %1").arg(query.lastError().text()));
     while (query.next())
         ids.push_back(query.value(0).toLongLong());
+    fCandidates.insert(key, ids);
     return ids;
 }
 
 void TQuestionIndex::Forget(const QList<qint64> &ids)
 {
-    if (!fOpen)
+    if (!fOpen || ids.isEmpty())
         return;
+    fCandidates.clear();
     QSqlQuery query(QSqlDatabase::database(fConnection));
     query.prepare(QStringLiteral("DELETE FROM candidates WHERE Id = ?"));
     for (const qint64 id : ids) {

@@ -49,7 +49,8 @@ public:
     // maxTheme. Raises TTavelkoError, as the bank's draw does, when such a path's topic field is
     // no number.
     std::vector<qint64> Candidates(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme);
-    // Questions the bank no longer has as the index knew them.
+    // Questions the bank no longer has as the index knew them. Kept in memory between draws
+    // until the index changes.
     void Forget(const QList<qint64> &ids);
 
     qint64 Revision() const { return fRevision; }
@@ -65,4 +66,7 @@ private:
     QString fConnection;
     bool fOpen = false;
     qint64 fRevision = -1; // -1: nothing synced
+    // The candidates of the draws made since the index last changed: a run draws the same parts
+    // again and again, and reading a large subject's ids is what a draw costs.
+    QHash<QString, std::vector<qint64>> fCandidates;
 };

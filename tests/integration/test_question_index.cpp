@@ -112,9 +112,11 @@ TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
         db.close();
     }
     QSqlDatabase::removeDatabase("phantom");
+    TQuestionIndex reopened(path); // as the next run of the client finds it
+    module.UseIndex(&reopened);
     for (int exam = 0; exam < 10; ++exam)
         EXPECT_EQ(Exam(2), std::set<qint64>({1, 2}));
-    EXPECT_EQ(index.Count(), 2) << "forgotten once drawn";
+    EXPECT_EQ(reopened.Count(), 2) << "forgotten once drawn";
 }
 
 // The spec's own schema keeps no log: the draw asks the bank as before.
