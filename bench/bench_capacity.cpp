@@ -205,6 +205,12 @@ int main(int argc, char **argv)
         }
         std::printf("first full sync: %lld questions, %.1f MB from the database, %.1f s\n", static_cast<long long>(index.Count()),
                     double(fullBytes) / 1e6, fullSeconds);
+        // And the first exam, which keeps its parts' candidates with the index.
+        TDataModuleMain learner;
+        learner.UseIndex(&index);
+        TExamModel model(QString(), 0, 0);
+        for (const TDraw &draw : Draws)
+            learner.GetBaseQuestions(model, draw.count, 10, false, draw.pattern, draw.format);
     }
 
     std::map<int, std::pair<TRound, TRound>> rounds;
@@ -254,8 +260,10 @@ int main(int argc, char **argv)
         indexed.UseIndex(&index);
         DrawMs(indexed, 1);
         warmMs = DrawMs(indexed);
-        std::printf("one draw of 15 among 200,000: today %.1f ms; indexed, the part's first in a run %.1f ms, later %.1f ms\n",
-                    todayMs, coldMs, warmMs);
+        index.Forget({-1}); // as any change does: the kept candidates are dropped
+        const double afterChangeMs = DrawMs(indexed, 1);
+        std::printf("one draw of 15 among 200,000: today %.1f ms; indexed: the part's first in a run %.1f ms, later %.1f ms, "
+                    "first after the index changed %.1f ms\n", todayMs, coldMs, warmMs, afterChangeMs);
     }
 
     std::printf("\n");

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+#include <QtEndian>
 
 namespace {
 
@@ -33,6 +34,9 @@ QVariant Field(const QString &path, int field)
 const char *const Schema[] = {
     "CREATE TABLE candidates (Id INTEGER PRIMARY KEY, Format TEXT NOT NULL, Path TEXT NOT NULL, T2 INTEGER, T3 INTEGER)",
     "CREATE TABLE meta (Revision INTEGER NOT NULL)",
+    // The candidate ids of the parts drawn since the index last changed (little-endian 64-bit
+    // each): a new run draws those parts without reading the candidates row by row.
+    "CREATE TABLE drawn_parts (Part TEXT PRIMARY KEY, Ids BLOB NOT NULL)",
 };
 // Made after a full sync's rows are in, which is faster than keeping it up on the way. Holds
 // every column a draw reads, so that a draw reads the index alone.
@@ -172,7 +176,8 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
             return false;
     }
     QSqlQuery meta(db);
-    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?"), {to}) || !db.commit())
+    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?"), {to}) || !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
+        !db.commit())
         return false;
     rollback.dismiss();
     fRevision = to;
@@ -268,6 +273,17 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
     const QString key = QStringLiteral("%1\n%2\n%3\n%4").arg(format, prefix).arg(subExists).arg(maxTheme);
     if (const auto cached = fCandidates.constFind(key); cached != fCandidates.cend())
         return *cached;
+    {
+        QSqlQuery kept(QSqlDatabase::database(fConnection));
+        if (Exec(kept, QStringLiteral("SELECT Ids FROM drawn_parts WHERE Part = ?"), {key}) && kept.next()) {
+            const QByteArray blob = kept.value(0).toByteArray();
+            ids.resize(size_t(blob.size()) / sizeof(qint64));
+            for (size_t i = 0; i < ids.size(); ++i)
+                ids[i] = qFromLittleEndian<qint64>(blob.constData() + i * sizeof(qint64));
+            fCandidates.insert(key, ids);
+            return ids;
+        }
+    }
     const QSqlDatabase db = QSqlDatabase::database(fConnection);
     const QString topic = subExists ? QStringLiteral("T3") : QStringLiteral("T2");
     // Every path under prefix: from prefix up to the same text with its last "/" one character on.
@@ -286,6 +302,11 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
     while (query.next())
         ids.push_back(query.value(0).toLongLong());
     fCandidates.insert(key, ids);
+    QByteArray blob(qsizetype(ids.size() * sizeof(qint64)), Qt::Uninitialized);
+    for (size_t i = 0; i < ids.size(); ++i)
+        qToLittleEndian<qint64>(ids[i], blob.data() + i * sizeof(qint64));
+    QSqlQuery keep(db);
+    Exec(keep, QStringLiteral("INSERT OR REPLACE INTO drawn_parts (Part, Ids) VALUES (?, ?)"), {key, blob}); // a cache: a failure costs time only
     return ids;
 }
 
@@ -295,6 +316,7 @@ void TQuestionIndex::Forget(const QList<qint64> &ids)
         return;
     fCandidates.clear();
     QSqlQuery query(QSqlDatabase::database(fConnection));
+    query.exec(QStringLiteral("DELETE FROM drawn_parts"));
     query.prepare(QStringLiteral("DELETE FROM candidates WHERE Id = ?"));
     for (const qint64 id : ids) {
         query.bindValue(0, id);

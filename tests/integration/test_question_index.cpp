@@ -109,6 +109,7 @@ TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery(db).exec("INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (9, '#', 'R/4/1/gone', 1, NULL)");
+        QSqlQuery(db).exec("DELETE FROM drawn_parts");
         db.close();
     }
     QSqlDatabase::removeDatabase("phantom");
