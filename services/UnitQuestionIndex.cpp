@@ -194,14 +194,17 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         return false;
     const QString connection = NewConnectionName();
     bool written = false;
-    {
+    // Whichever way the writing ends (the bank may fail on the way): its connection goes, and a
+    // file that is not whole with it.
+    const auto drop = qScopeGuard([&] {
+        QSqlDatabase::removeDatabase(connection);
+        if (!written)
+            QFile::remove(fresh);
+    });
+    const auto write = [&]() -> bool {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(fresh);
-        auto drop = qScopeGuard([&] {
-            db.close();
-            if (!written)
-                QFile::remove(fresh);
-        });
+        const auto close = qScopeGuard([&] { db.close(); });
         if (!db.open())
             return false;
         QSqlQuery query(db);
@@ -255,11 +258,13 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         if (!query.exec(QString::fromLatin1(DrawIndex)) || !Exec(query, QStringLiteral("INSERT INTO meta (Revision) VALUES (?)"), {revision}) ||
             !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)) || !db.commit())
             return false;
-        written = true;
-    }
-    QSqlDatabase::removeDatabase(connection);
+        return true;
+    };
+    written = write();
+    if (!written)
+        return false;
     if (!Platform::RenameReplacing(fresh, fPath)) {
-        QFile::remove(fresh);
+        written = false; // the guard removes it
         return false;
     }
     return OpenExisting();

@@ -170,12 +170,11 @@ protected:
         PublishCatalogue(Operator(), BuildCatalogue(Catalogue), progress);
     }
 
+    // The tables go back to empty; the file cloud's folders stay, as the other suites find them.
     static void TearDownTestSuite()
     {
         for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states"})
             Sql(QStringLiteral("DELETE FROM %1").arg(table));
-        QDir(FtpRoot() + "/web/DataBase").removeRecursively();
-        QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
     }
 
     static TImportReport Import(const QString &folder, TImportOptions options = {}, const TServerConfig &config = Operator())

@@ -127,6 +127,7 @@ TEST_F(CloudTest, AMissingFileLeavesItsEntryEmpty)
 
 TEST_F(CloudTest, EmptyListStillBeginsAndEnds)
 {
+    Put("web/Tavelko/ModelList.txt", "x"); // the folder exists, whichever tests ran before
     TRecorder recorder;
     EXPECT_TRUE(TTavelkoCloud::DownLoadFiles("/web/Tavelko", {}, recorder.Callbacks()).empty());
     EXPECT_EQ(recorder.begins, 1);
