@@ -88,8 +88,7 @@ TEST(Instance, IdleConnectionsAreBoundedAndDropped)
     };
     Spin(500, [] { return false; });
     EXPECT_LE(connected(), Platform::MaxChannelConnections) << "more kept than the bound";
-    // A deadline, not a pause: under a loaded Wine the drops come late.
-    EXPECT_TRUE(Spin(Platform::ChannelIdleMs + 10000, [&] { return connected() == 0; })) << "silent ones are dropped";
+    EXPECT_TRUE(Spin(Platform::ChannelIdleMs + 2000, [&] { return connected() == 0; })) << "silent ones are dropped";
 
     EXPECT_TRUE(RequestOpenServed("/home/learner/exam.qmvx", channel));
     EXPECT_TRUE(Spin(2000, [&] { return !opened.isEmpty(); }));
