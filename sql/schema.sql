@@ -80,25 +80,24 @@ CREATE TABLE IF NOT EXISTS e_question_changes (
 DROP TRIGGER IF EXISTS tr_question_inserted;
 DROP TRIGGER IF EXISTS tr_question_updated;
 DROP TRIGGER IF EXISTS tr_question_deleted;
+DROP PROCEDURE IF EXISTS e_log_question_change;
 DELIMITER //
-CREATE TRIGGER tr_question_inserted AFTER INSERT ON e_all_questions FOR EACH ROW
+-- The next revision, and the question's id logged under it.
+CREATE PROCEDURE e_log_question_change(IN question BIGINT)
 BEGIN
   UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
-  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, NEW.Id FROM e_bank_state WHERE Id = 1;
+  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, question FROM e_bank_state WHERE Id = 1;
 END//
+CREATE TRIGGER tr_question_inserted AFTER INSERT ON e_all_questions FOR EACH ROW
+  CALL e_log_question_change(NEW.Id)//
+-- A question that moved to another id leaves its old one too.
 CREATE TRIGGER tr_question_updated AFTER UPDATE ON e_all_questions FOR EACH ROW
 BEGIN
-  -- A question that moved to another id leaves its old one too.
-  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
-  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, NEW.Id FROM e_bank_state WHERE Id = 1;
+  CALL e_log_question_change(NEW.Id);
   IF OLD.Id <> NEW.Id THEN
-    UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
-    INSERT INTO e_question_changes (Revision, QID) SELECT Revision, OLD.Id FROM e_bank_state WHERE Id = 1;
+    CALL e_log_question_change(OLD.Id);
   END IF;
 END//
 CREATE TRIGGER tr_question_deleted AFTER DELETE ON e_all_questions FOR EACH ROW
-BEGIN
-  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
-  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, OLD.Id FROM e_bank_state WHERE Id = 1;
-END//
+  CALL e_log_question_change(OLD.Id)//
 DELIMITER ;

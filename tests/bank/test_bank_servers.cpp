@@ -61,11 +61,7 @@ TServerConfig Operator()
 
 void Sql(const QString &statement, const QList<QVariant> &values = {})
 {
-    TSqlConnection connection(AdminConfig());
-    connection.Open();
-    TSqlStatement query(connection, statement);
-    query.Bind(values);
-    query.Execute();
+    AdminSql(statement, values);
 }
 
 // The rows of a query, each its columns joined by "|" (as many as the SELECT names).

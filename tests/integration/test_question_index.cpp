@@ -30,11 +30,7 @@ using TSync = TQuestionIndex::TSync;
 
 void Sql(const QString &statement, const QList<QVariant> &values = {})
 {
-    TSqlConnection connection(AdminConfig());
-    connection.Open();
-    TSqlStatement query(connection, statement);
-    query.Bind(values);
-    query.Execute();
+    AdminSql(statement, values);
 }
 
 class QuestionIndexTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitConfig.h"
+#include "UnitSqlConnection.h"
 
 // The tests' own account on the test question bank (all rights on its database), for seeding and
 // clearing the tables; the programs under test keep the learner's account of servers.env.
@@ -10,4 +11,14 @@ inline TServerConfig AdminConfig()
     config.DbUser = qEnvironmentVariable("TAVELKO_ADMIN_DB_USER");
     config.DbPassword = qEnvironmentVariable("TAVELKO_ADMIN_DB_PASSWORD");
     return config;
+}
+
+// Runs one statement with the tests' own account, its "?" markers bound to the values in order.
+inline void AdminSql(const QString &statement, const QList<QVariant> &values = {})
+{
+    TSqlConnection connection(AdminConfig());
+    connection.Open();
+    TSqlStatement query(connection, statement);
+    query.Bind(values);
+    query.Execute();
 }
