@@ -182,7 +182,7 @@ TEST_P(DataModuleTest, UnseenQuestionsComeFirstThenTheLeastRecentlySeen)
     // Off: every question may come again.
     learner.BeforeDraw(module, false);
     std::set<qint64> any;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) { // one of ten missing from all: 2e-9
         TExamModel one{QString(), 0, 0};
         for (const TBaseQuestion &q : module.GetBaseQuestions(one, 2, 99, false, "R/4/%", "#"))
             any.insert(q.Id);
