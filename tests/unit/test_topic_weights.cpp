@@ -1,0 +1,126 @@
+// Which topics weak-topic practice favours, on small histories.
+
+#include "UnitTopicWeights.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+constexpr qint64 Day = 86400;
+constexpr qint64 Now = 1'800'000'000;
+
+// n answers, right of them right, given daysAgo days before now.
+std::vector<TTopicAnswer> Answers(int n, int right, double daysAgo = 1)
+{
+    std::vector<TTopicAnswer> answers;
+    for (int i = 0; i < n; ++i)
+        answers.push_back({Now - qint64(daysAgo * Day), i < right});
+    return answers;
+}
+
+int Sum(const std::vector<int> &shares)
+{
+    return std::accumulate(shares.begin(), shares.end(), 0);
+}
+
+TEST(TopicWeights, TheWeakTopicGainsQuestions)
+{
+    const auto standings = JudgeTopics({Answers(10, 2), Answers(10, 10)}, Now);
+    EXPECT_LT(standings[0].accuracy, standings[1].accuracy);
+    EXPECT_GT(standings[0].weight, standings[1].weight);
+    const std::vector<int> shares = ShareQuestions(standings, {100, 100}, 10);
+    EXPECT_EQ(Sum(shares), 10);
+    EXPECT_GT(shares[0], shares[1]);
+    EXPECT_GE(shares[1], 1) << "every topic with history keeps one";
+}
+
+TEST(TopicWeights, FewAnswersArePulledTowardTheOverallAccuracy)
+{
+    // Overall nine of eleven right; one topic with a single wrong answer is not judged hopeless.
+    const auto standings = JudgeTopics({Answers(1, 0), Answers(10, 9)}, Now);
+    EXPECT_GT(standings[0].accuracy, 0.5);
+    EXPECT_GT(standings[0].uncertainty, standings[1].uncertainty);
+}
+
+TEST(TopicWeights, OldAnswersCountLess)
+{
+    std::vector<TTopicAnswer> improved = Answers(10, 0, 60); // all wrong two months ago
+    for (const TTopicAnswer &answer : Answers(10, 10, 1))     // all right yesterday
+        improved.push_back(answer);
+    const auto standings = JudgeTopics({improved}, Now);
+    EXPECT_GT(standings[0].accuracy, 0.8);
+    // An answer two weeks older counts half.
+    const auto twoWeeks = JudgeTopics({Answers(1, 1, 14)}, Now);
+    EXPECT_NEAR(twoWeeks[0].evidence, 0.5, 1e-9);
+}
+
+TEST(TopicWeights, ATopicWithoutHistoryIsUncertainNotStrong)
+{
+    const auto standings = JudgeTopics({Answers(20, 20), {}}, Now);
+    EXPECT_EQ(standings[1].answers, 0);
+    EXPECT_GT(standings[1].weight, standings[0].weight);
+    EXPECT_EQ(standings[1].daysSincePractised, -1);
+}
+
+TEST(TopicWeights, TimeSincePractisedAddsWeight)
+{
+    const auto standings = JudgeTopics({Answers(10, 7, 1), Answers(10, 7, 40)}, Now);
+    EXPECT_GT(standings[1].weight, standings[0].weight);
+}
+
+struct TShareCase
+{
+    const char *name;
+    std::vector<std::vector<TTopicAnswer>> topics;
+    std::vector<int> available;
+    int count;
+    std::vector<int> expected; // -1: not checked
+    int total;
+};
+
+class Shares : public ::testing::TestWithParam<TShareCase>
+{
+};
+
+void PrintTo(const TShareCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+TEST_P(Shares, KeepTheirRules)
+{
+    const TShareCase &c = GetParam();
+    const std::vector<int> shares = ShareQuestions(JudgeTopics(c.topics, Now), c.available, c.count);
+    EXPECT_EQ(Sum(shares), c.total);
+    for (size_t i = 0; i < shares.size(); ++i) {
+        EXPECT_LE(shares[i], c.available[i]) << i;
+        if (c.expected[i] >= 0) {
+            EXPECT_EQ(shares[i], c.expected[i]) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Shares,
+    ::testing::Values(
+        // Three topics with history, three questions: one each, however weak one is.
+        TShareCase{"floor of one", {Answers(10, 0), Answers(10, 10), Answers(10, 10)}, {9, 9, 9}, 3, {1, 1, 1}, 3},
+        // Fewer questions than topics with history: the weakest get theirs.
+        TShareCase{"the weakest first", {Answers(10, 10), Answers(10, 0), Answers(10, 9)}, {9, 9, 9}, 1, {0, 1, 0}, 1},
+        // The weak topic holds one question only: the rest go elsewhere, the total kept.
+        TShareCase{"a capped topic", {Answers(10, 0), Answers(10, 10)}, {1, 50}, 8, {1, 7}, 8},
+        // The topics hold fewer than asked: all of them, and no more.
+        TShareCase{"fewer qualify", {Answers(5, 1), {}}, {2, 1}, 10, {2, 1}, 3},
+        // A topic without questions gets none, even with history.
+        TShareCase{"an empty topic", {Answers(5, 0), Answers(5, 5)}, {0, 10}, 4, {0, 4}, 4},
+        // No history at all: shared evenly.
+        TShareCase{"no history", {{}, {}, {}, {}}, {10, 10, 10, 10}, 8, {2, 2, 2, 2}, 8}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
