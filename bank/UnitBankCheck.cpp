@@ -142,7 +142,6 @@ TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
     }
     // What each question expects on the file cloud: its picture, and its solution if it has one.
     QHash<QString, qint64> pictureOwner;
-    QSet<QString> questionPictures;
     pictureOwner.reserve(total);
     TPools pools;
     QHash<QString, qint64> idOfPath;
