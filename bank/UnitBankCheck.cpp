@@ -140,7 +140,7 @@ TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
         count.Execute();
         total = count.Next() ? count.Integer(0) : 0;
     }
-    // What each question expects on the file cloud: its picture, and its solution if it has one.
+    // Each question's picture on the file cloud (a solution beside it is known by its name).
     QHash<QString, qint64> pictureOwner;
     pictureOwner.reserve(total);
     TPools pools;
