@@ -7,6 +7,7 @@
 #include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 #include "UnitTranslate.h"
+#include "UnitWeakTopicDraw.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -327,6 +328,39 @@ TEST_P(DataModuleTest, ComplaintsAreStoredExactly)
     for (qsizetype i = 0; i < stored.size(); ++i)
         EXPECT_EQ(stored[i], texts[i]) << i;
     EXPECT_EQ(Column("SELECT CONCAT(QID, ':', Prelvinr_id) FROM e_messages ORDER BY QID").first(), "1:-1");
+}
+
+// Weak-topic practice: each topic gives its share, what a topic lacks comes from the others, the
+// marks are kept and nothing comes twice.
+TEST_P(DataModuleTest, AWeightedDrawGivesEachTopicItsShare)
+{
+    qint64 id = 0;
+    for (int topic = 1; topic <= 4; ++topic) {
+        for (int i = 0; i < 5; ++i, ++id)
+            AddQuestion(id + 1, "#", QStringLiteral("R/4/%1/q%2").arg(topic).arg(id + 1), "A");
+    }
+    auto topics = [](const TBaseQuestions &drawn) {
+        std::map<int, int> perTopic;
+        for (const TBaseQuestion &q : drawn)
+            ++perTopic[TDataModuleMain::ThemeIndexOfPath(q.Path, false)];
+        return perTopic;
+    };
+    for (int round = 0; round < 5; ++round) {
+        TExamModel one{QString(), 0, 0};
+        const TBaseQuestions drawn = DrawWeighted(module, one, "R/4/", false, 3, "#", {3, 1, 1, 9}, 5);
+        ASSERT_EQ(drawn.size(), 5u);
+        EXPECT_EQ(topics(drawn), (std::map<int, int>{{1, 3}, {2, 1}, {3, 1}})) << "topic 4 is beyond the marks";
+        const std::vector<qint64> ids = Ids(drawn);
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_EQ(one.IDS.size(), 5);
+    }
+    // Topic 1 holds five: the sixth comes from topics 2 and 3; then all fifteen, and no more.
+    TExamModel one{QString(), 0, 0};
+    const TBaseQuestions six = DrawWeighted(module, one, "R/4/", false, 3, "#", {6, 0, 0}, 6);
+    EXPECT_EQ(six.size(), 6u);
+    EXPECT_EQ(topics(six)[1], 5);
+    EXPECT_EQ(DrawWeighted(module, one, "R/4/", false, 3, "#", {1, 1, 1}, 20).size(), 9u);
+    EXPECT_EQ(one.IDS.size(), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, DataModuleTest, ::testing::Values(false, true),
