@@ -39,14 +39,7 @@ protected:
     }
 
     // Seeds the bank directly, outside the module under test.
-    static void Sql(const QString &statement, const QList<QVariant> &values = {})
-    {
-        TSqlConnection connection(AdminConfig());
-        connection.Open();
-        TSqlStatement query(connection, statement);
-        query.Bind(values);
-        query.Execute();
-    }
+    static void Sql(const QString &statement, const QList<QVariant> &values = {}) { AdminSql(statement, values); }
 
     static QStringList Column(const QString &select)
     {
