@@ -116,7 +116,7 @@ TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
     EXPECT_EQ(reopened.Count(), 2) << "forgotten once drawn";
 }
 
-// The spec's own schema keeps no log: the draw asks the bank as before.
+// A bank made before the change log keeps none: the draw asks the bank as before.
 TEST_F(QuestionIndexTest, ABankWithoutTheLogIsDrawnFromAsBefore)
 {
     Add(1, "R/4/1/q1");
