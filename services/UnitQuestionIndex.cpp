@@ -31,6 +31,17 @@ QVariant Field(const QString &path, int field)
     return ParseInt32(path.section(u'/', field, field), value) ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
 }
 
+// One candidate through a prepared "(Id, Format, Path, T2, T3)" insert.
+bool WriteCandidate(QSqlQuery &query, qint64 id, const QString &format, const QString &path)
+{
+    query.bindValue(0, id);
+    query.bindValue(1, format);
+    query.bindValue(2, path);
+    query.bindValue(3, Field(path, 2));
+    query.bindValue(4, Field(path, 3));
+    return query.exec();
+}
+
 const char *const Schema[] = {
     "CREATE TABLE candidates (Id INTEGER PRIMARY KEY, Format TEXT NOT NULL, Path TEXT NOT NULL, T2 INTEGER, T3 INTEGER)",
     "CREATE TABLE meta (Revision INTEGER NOT NULL)",
@@ -166,13 +177,7 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
                 return false;
             continue;
         }
-        const QString path = changes.Text(2);
-        upsert.bindValue(0, id);
-        upsert.bindValue(1, changes.Text(1));
-        upsert.bindValue(2, path);
-        upsert.bindValue(3, Field(path, 2));
-        upsert.bindValue(4, Field(path, 3));
-        if (!upsert.exec())
+        if (!WriteCandidate(upsert, id, changes.Text(1), changes.Text(2)))
             return false;
     }
     QSqlQuery meta(db);
@@ -242,13 +247,7 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         rows.Execute();
         qint64 done = 0;
         while (rows.Next()) {
-            const QString path = rows.Text(2);
-            insert.bindValue(0, rows.Integer(0));
-            insert.bindValue(1, rows.Text(1));
-            insert.bindValue(2, path);
-            insert.bindValue(3, Field(path, 2));
-            insert.bindValue(4, Field(path, 3));
-            if (!insert.exec())
+            if (!WriteCandidate(insert, rows.Integer(0), rows.Text(1), rows.Text(2)))
                 return false;
             if (progress && (++done % 4096) == 0)
                 progress(done, total);
