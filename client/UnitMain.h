@@ -37,6 +37,8 @@ class TExamRecovery;
 class TLearnerData;
 struct TRecoveryInfo;
 class TLearnerPages;
+class TPracticeButtons;
+class TWeakTopicPlan;
 class TPaintBox;
 class TQuestionPicture;
 class TReopenManager;
@@ -93,6 +95,7 @@ public:
     TExamNavigator *Navigator = nullptr;     // the question tree's states, counts and flags
     std::unique_ptr<TExamKeys> ExamKeys;     // answering and moving by key
     TLearnerPages *LearnerPages = nullptr;   // review, progress, export, the draw's preference
+    TPracticeButtons *Practice = nullptr;    // weak-topic practice and the mistakes retake
     std::unique_ptr<TQuestionPicture> QuestionPicture; // the picture on PaintBoxQuestion, with its zoom
     QPointer<TActivityIndicator> ActivityIndicator;
     QStringList fExecuteParams;
@@ -186,8 +189,10 @@ public:
     TCloudCallbacks DownloadCallbacks();
 
     // --- assembly (UnitMainAssembly)
-    void ButtonCreateClick();
-    bool DrawExamQuestions();
+    // assemble: how the exam's questions are found; the model's own draw when empty.
+    void ButtonCreateClick(const std::function<bool()> &assemble = {});
+    // plan: weak-topic practice's shares of the topics; a uniform draw without.
+    bool DrawExamQuestions(TWeakTopicPlan *plan = nullptr);
 
     // --- taking the exam (UnitMainExam)
     QTimer TimerExam;

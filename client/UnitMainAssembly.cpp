@@ -9,6 +9,8 @@
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
 #include "UnitMessageBox.h"
+#include "UnitWeakTopicDraw.h"
+#include "UnitWeakTopicPlan.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,10 +34,10 @@ public:
 
 } // namespace
 
-void TFormMain::ButtonCreateClick()
+void TFormMain::ButtonCreateClick(const std::function<bool()> &assemble)
 {
     ShowCard(CardBuildExam);
-    if (DrawExamQuestions()) {
+    if (assemble ? assemble() : DrawExamQuestions()) {
         SetDownloadMode(dmStart);
         SetDownloadMode(dmQuestionFiles);
     } else {
@@ -43,7 +45,7 @@ void TFormMain::ButtonCreateClick()
     }
 }
 
-bool TFormMain::DrawExamQuestions()
+bool TFormMain::DrawExamQuestions(TWeakTopicPlan *plan)
 {
     Files.clear();
     if (!ExamModel)
@@ -72,7 +74,9 @@ bool TFormMain::DrawExamQuestions()
                                                   : QStringLiteral("%1/%2/%").arg(rootText).arg(p);
         const qint32 bound = GetMaxThemeIndex(Structure, p, predmet.SubExists ? sub : 0);
         const TBaseQuestions questions =
-            DataModule->GetBaseQuestions(*ExamModel, count, bound, predmet.SubExists, pattern, part.Format);
+            plan ? DrawWeighted(*DataModule, *ExamModel, pattern.chopped(1), predmet.SubExists, bound, part.Format,
+                                plan->Shares(p, predmet.SubExists ? sub : 0, bound, count), count)
+                 : DataModule->GetBaseQuestions(*ExamModel, count, bound, predmet.SubExists, pattern, part.Format);
         if (qint32(questions.size()) < count) {
             TMessageBox::ShowMessage(this, Tr(19));
             return false;
@@ -100,7 +104,7 @@ bool TFormMain::DrawExamQuestions()
                 return false;
         }
     }
-    Learner->Drawn(drawn);
+    Learner->Drawn(*ExamModel, drawn, plan ? TAttemptKind::WeakTopics : TAttemptKind::Full);
     Learner->StartFreshFlags(); // a new exam: nothing flagged, whatever questions it drew
     return true;
 }

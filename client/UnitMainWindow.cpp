@@ -20,6 +20,7 @@
 #include "UnitExamRecovery.h"
 #include "UnitLearnerData.h"
 #include "UnitLearnerPages.h"
+#include "UnitPracticeButtons.h"
 #include "UnitQuestionPicture.h"
 
 #include <QAbstractItemView>
@@ -91,6 +92,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     BuildNewPage(pages[CardNew]);
     BuildParamsPage(pages[CardParams]);
     LearnerPages = new TLearnerPages(*this);
+    Practice = new TPracticeButtons(*this);
     PanelProgress = new QWidget(central);
     BuildProgressPanel(PanelProgress);
     centralLayout->addWidget(PanelProgress);
@@ -559,6 +561,7 @@ void TFormMain::Translate()
     PaintBoxResult->setAccessibleName(Tr(109));
     Navigator->Translate();
     LearnerPages->Translate();
+    Practice->Translate();
     ActionStart->setText(Tr(0));
     ActionNew->setText(Tr(1));
     ActionOpen->setText(Tr(2));

@@ -54,9 +54,14 @@ struct TAttemptScore
     TTotalResult result;
 };
 
+// How an exam was built: drawn as the model has it, drawn favouring the learner's weak topics,
+// or made of the learner's queued mistakes.
+enum class TAttemptKind : qint8 { Full, WeakTopics, Mistakes };
+
 // One finished exam: what was asked, what was answered, how it scored.
 struct TAttempt
 {
+    TAttemptKind kind = TAttemptKind::Full;
     QString examGuid;
     QString examKey;
     QString modelName;

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <random>
 
@@ -170,27 +171,16 @@ TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 C
         const std::vector<qint64> chosen = Choose(candidates, ExamModel.IDS, wanted - result.size(), random);
         if (chosen.empty())
             break;
-        QStringList marks;
-        QList<QVariant> ids;
-        for (const qint64 id : chosen) {
-            marks.append(QStringLiteral("?"));
-            ids.append(id);
-        }
-        TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
-                                                         "WHERE a.Id IN (%1)").arg(marks.join(u',')));
-        query.Bind(ids);
-        query.Execute();
         QSet<qint64> found;
-        while (query.Next()) {
-            const QString path = query.Text(1);
+        for (TBaseQuestion &question : FetchQuestions(chosen)) {
             qint32 topic = 0;
-            const bool stillQualifies = query.Text(3) == QFormat && (prefix.isEmpty() || path.startsWith(prefix)) &&
-                                        ParseInt32(path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic) &&
+            const bool stillQualifies = question.Format == QFormat && (prefix.isEmpty() || question.Path.startsWith(prefix)) &&
+                                        ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic) &&
                                         topic <= MaxThemeIndex;
             if (!stillQualifies)
                 continue;
-            found.insert(query.Integer(0));
-            result.push_back({query.Integer(0), path, query.Text(2)});
+            found.insert(question.Id);
+            result.push_back(std::move(question));
         }
         if (indexed) {
             QList<qint64> gone;
@@ -205,6 +195,42 @@ TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 C
     for (const TBaseQuestion &question : result)
         ExamModel.IDS.insert(question.Id, -1);
     return result;
+}
+
+TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
+{
+    TBaseQuestions questions;
+    if (ids.empty())
+        return questions;
+    QStringList marks;
+    QList<QVariant> values;
+    for (const qint64 id : ids) {
+        marks.append(QStringLiteral("?"));
+        values.append(id);
+    }
+    TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
+                                                     "WHERE a.Id IN (%1)").arg(marks.join(u',')));
+    query.Bind(values);
+    query.Execute();
+    while (query.Next())
+        questions.push_back({query.Integer(0), query.Text(1), query.Text(2), query.Text(3)});
+    return questions;
+}
+
+TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)
+{
+    if (!Connect())
+        return {};
+    TCloseOnExit close(*fConnection);
+    TBaseQuestions questions;
+    // In slices, so that no statement grows with a long queue.
+    constexpr size_t Slice = 500;
+    for (size_t from = 0; from < ids.size(); from += Slice) {
+        TBaseQuestions slice = FetchQuestions({ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + Slice))});
+        std::move(slice.begin(), slice.end(), std::back_inserter(questions));
+    }
+    std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
+    return questions;
 }
 
 qint64 TDataModuleMain::GetE_PrelvinrIdByUserGUID(const QString &GUID)

@@ -23,6 +23,7 @@ struct TBaseQuestion
     qint64 Id = 0;
     QString Path;
     QString Answer;
+    QString Format;
 };
 using TBaseQuestions = std::vector<TBaseQuestion>;
 
@@ -53,6 +54,8 @@ public:
     // shorter than Count when fewer new questions exist. IDS stays unchanged on any failure.
     TBaseQuestions GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex, bool _SubExists,
                                     const QString &SelectToken, const QString &QFormat);
+    // The questions of these ids that the bank has, as it has them now, sorted by id.
+    TBaseQuestions GetQuestionsById(const std::vector<qint64> &ids);
     // The account of an installation identifier, -1 when there is none.
     qint64 GetE_PrelvinrIdByUserGUID(const QString &GUID);
     // With questions seen before (id -> when last seen), a draw takes among the questions that
@@ -83,6 +86,8 @@ public:
 
 private:
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
+    // The questions of these ids on the open connection, in no order.
+    TBaseQuestions FetchQuestions(const std::vector<qint64> &ids);
     std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
                                std::mt19937_64 &random) const;
 

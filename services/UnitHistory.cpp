@@ -87,10 +87,11 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
         QSqlQuery query(db);
         const TTotalResult &total = attempt.Total();
         query.prepare(QStringLiteral("INSERT INTO attempts (exam_guid, exam_key, model_name, finished_at, duration, score,"
-                                     " correct, wrong, blank, max_score) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                     " correct, wrong, blank, max_score, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const QVariant &value : QVariantList{attempt.examGuid, attempt.examKey, attempt.modelName,
                                                   attempt.finishedAt.toMSecsSinceEpoch(), attempt.durationSeconds, total.Score,
-                                                  total.Correct, total.InCorrect, total.Unanswered, attempt.maxScore})
+                                                  total.Correct, total.InCorrect, total.Unanswered, attempt.maxScore,
+                                                  int(attempt.kind)})
             query.addBindValue(value);
         if (!query.exec())
             return false;
@@ -112,6 +113,15 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
             sums[0] += 1;
             sums[1] += q.outcome != TAnswerOutcome::Blank;
             sums[2] += q.outcome == TAnswerOutcome::Right;
+        }
+        std::vector<QVariantList> missed, answeredRight;
+        for (const TAttemptQuestion &q : attempt.questions) {
+            if (q.questionId <= 0)
+                continue;
+            if (q.outcome == TAnswerOutcome::Right)
+                answeredRight.push_back({q.questionId});
+            else
+                missed.push_back({q.questionId, q.subjectBase, q.sub, q.topic, q.format, attempt.finishedAt.toMSecsSinceEpoch()});
         }
         std::vector<QVariantList> results, totals;
         for (const auto &[key, sums] : topics) {
@@ -137,8 +147,49 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
                                               " right_) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET"
                                               " asked = asked + excluded.asked, answered = answered + excluded.answered,"
                                               " right_ = right_ + excluded.right_"),
-                               totals);
+                               totals)
+               && ExecuteBatch(query,
+                               QStringLiteral("INSERT INTO mistakes (question_id, subject_base, sub, topic, format, rights,"
+                                              " entered_at) VALUES (?, ?, ?, ?, ?, 0, ?) ON CONFLICT (question_id) DO UPDATE SET"
+                                              " subject_base = excluded.subject_base, sub = excluded.sub, topic = excluded.topic,"
+                                              " format = excluded.format, rights = 0, entered_at = excluded.entered_at"),
+                               missed)
+               && ExecuteBatch(query, QStringLiteral("UPDATE mistakes SET rights = rights + 1 WHERE question_id = ?"), answeredRight)
+               && query.exec(QStringLiteral("DELETE FROM mistakes WHERE rights >= %1").arg(MistakeRightsToLeave));
     });
+}
+
+std::vector<TMistake> THistory::Mistakes() const
+{
+    std::vector<TMistake> mistakes;
+    QSqlDatabase db = fStore.Database();
+    if (!db.isValid())
+        return mistakes;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT question_id, subject_base, sub, topic, format, rights FROM mistakes ORDER BY question_id")))
+        while (query.next())
+            mistakes.push_back({query.value(0).toLongLong(),
+                                {query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt()},
+                                query.value(4).toString(),
+                                query.value(5).toInt()});
+    return mistakes;
+}
+
+QHash<TTopicPlace, std::vector<TTopicAnswer>> THistory::TopicAnswers() const
+{
+    QHash<TTopicPlace, std::vector<TTopicAnswer>> answers;
+    QSqlDatabase db = fStore.Database();
+    if (!db.isValid())
+        return answers;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT q.subject_base, q.sub, q.topic, a.finished_at, q.outcome FROM attempt_questions q"
+                                  " JOIN attempts a ON a.id = q.attempt_id WHERE q.topic >= 0 ORDER BY a.finished_at")))
+        while (query.next())
+            answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}].push_back(
+                {query.value(3).toLongLong() / 1000, query.value(4).toInt() == int(TAnswerOutcome::Right)});
+    return answers;
 }
 
 bool THistory::KeepTopicNames(const QHash<TTopicPlace, QString> &names)
@@ -187,11 +238,12 @@ TProgress THistory::Progress(int recentAttempts) const
         return progress;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT id, finished_at, model_name, score, max_score FROM attempts ORDER BY finished_at, id")))
+    if (query.exec(QStringLiteral("SELECT id, finished_at, model_name, score, max_score, kind FROM attempts ORDER BY finished_at, id")))
         while (query.next())
             progress.attempts.push_back({query.value(0).toLongLong(),
                                          QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC),
-                                         query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble()});
+                                         query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble(),
+                                         TAttemptKind(std::clamp(query.value(5).toInt(), 0, 2))});
     const QHash<TTopicPlace, QString> names = TopicNames();
 
     // The sums kept per topic, then each topic's last attempts: a few rows per topic, however

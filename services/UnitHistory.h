@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitAttempt.h"
+#include "UnitTopicWeights.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -47,6 +48,7 @@ struct TAttemptPoint
     QString modelName;
     double score = 0;
     double maxScore = 0; // 0 when the attempt did not keep it
+    TAttemptKind kind = TAttemptKind::Full;
 };
 
 // Where a name sits in the topic structure: subject, sub-branch (0 without), topic (0: the
@@ -62,6 +64,17 @@ inline size_t qHash(const TTopicPlace &place, size_t seed = 0)
 {
     return qHashMulti(seed, place.subjectBase, place.sub, place.topic);
 }
+
+// A question in the learner's mistakes queue: answered wrong or left blank, and answered right
+// rights times since (it leaves at MistakeRightsToLeave).
+struct TMistake
+{
+    qint64 questionId = 0;
+    TTopicPlace place;
+    QString format;
+    int rights = 0;
+};
+inline constexpr int MistakeRightsToLeave = 2;
 
 struct TProgress
 {
@@ -84,7 +97,12 @@ public:
     // Every question seen here: id -> when it was last seen (ms since the epoch).
     QHash<qint64, qint64> SeenQuestions() const;
 
+    // The attempt, and what it does to the mistakes queue: a question answered wrong or left
+    // blank enters it (or starts again at no rights); one answered right counts toward leaving.
     bool RecordAttempt(const TAttempt &attempt);
+    std::vector<TMistake> Mistakes() const;
+    // Every answer of every attempt by topic (those of unknown topic left out), oldest first.
+    QHash<TTopicPlace, std::vector<TTopicAnswer>> TopicAnswers() const;
     // The names of the topic structure, kept for later runs (the newest win).
     bool KeepTopicNames(const QHash<TTopicPlace, QString> &names);
     QHash<TTopicPlace, QString> TopicNames() const;

@@ -83,8 +83,9 @@ void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestio
     bank.UseIndex(&fIndex, std::move(indexProgress));
 }
 
-void TLearnerData::Drawn(const QHash<qint64, QString> &paths)
+void TLearnerData::Drawn(const TExamModel &exam, const QHash<qint64, QString> &paths, TAttemptKind kind)
 {
+    fKinds.insert(ExamKey(exam), kind);
     fHistory.RecordDrawn(paths, QDateTime::currentDateTimeUtc());
 }
 
@@ -100,6 +101,7 @@ void TLearnerData::KeepTopicNames(const TStructureList &structure)
 TAttempt TLearnerData::Attempt(const TExamModel &exam) const
 {
     TAttempt attempt = MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(), QDateTime::currentDateTimeUtc());
+    attempt.kind = fKinds.value(ExamKey(exam), TAttemptKind::Full);
     // The names as they stand now: kept with the attempt, so that it reads the same later.
     const QHash<TTopicPlace, QString> names = fHistory.TopicNames();
     for (TAttemptQuestion &question : attempt.questions) {

@@ -51,8 +51,9 @@ public:
     // draws through the learner's index of its candidates (beside the store), whose first sync
     // tells its progress.
     void BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestionIndex::TProgress indexProgress = {});
-    // The questions drawn for it (id -> path).
-    void Drawn(const QHash<qint64, QString> &paths);
+    // The questions drawn for the exam (id -> path), and how it was built: its attempts, its
+    // retakes' too, are kept as that kind.
+    void Drawn(const TExamModel &exam, const QHash<qint64, QString> &paths, TAttemptKind kind = TAttemptKind::Full);
     // The names of the topic structure just downloaded, for the attempts, pages and exports of
     // this and later runs.
     void KeepTopicNames(const TStructureList &structure);
@@ -67,4 +68,5 @@ private:
     THistory fHistory;
     TQuestionIndex fIndex;
     QString fFlagKey;
+    QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run
 };

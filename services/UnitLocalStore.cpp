@@ -56,8 +56,26 @@ const QList<QStringList> Migrations = {
         QStringLiteral("ALTER TABLE attempt_questions ADD COLUMN sub_name TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE attempts ADD COLUMN max_score REAL NOT NULL DEFAULT 0"),
     },
+    {
+        // What kind of exam an attempt was; the questions answered wrong or left blank, until
+        // answered right twice, filled from the history kept so far (outcome 0: right).
+        QStringLiteral("ALTER TABLE attempts ADD COLUMN kind INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("CREATE TABLE mistakes (question_id INTEGER PRIMARY KEY, subject_base INTEGER NOT NULL,"
+                       " sub INTEGER NOT NULL, topic INTEGER NOT NULL, format TEXT NOT NULL, rights INTEGER NOT NULL,"
+                       " entered_at INTEGER NOT NULL)"),
+        QStringLiteral("INSERT OR IGNORE INTO mistakes (question_id, subject_base, sub, topic, format, rights, entered_at)"
+                       " SELECT q.question_id, q.subject_base, q.sub, q.topic, q.format,"
+                       " (SELECT count(*) FROM attempt_questions r JOIN attempts ra ON ra.id = r.attempt_id"
+                       "  WHERE r.question_id = q.question_id AND r.outcome = 0 AND ra.finished_at > a.finished_at),"
+                       " a.finished_at"
+                       " FROM attempt_questions q JOIN attempts a ON a.id = q.attempt_id"
+                       " WHERE q.question_id > 0 AND q.outcome <> 0 AND a.finished_at ="
+                       " (SELECT max(wa.finished_at) FROM attempt_questions w JOIN attempts wa ON wa.id = w.attempt_id"
+                       "  WHERE w.question_id = q.question_id AND w.outcome <> 0)"),
+        QStringLiteral("DELETE FROM mistakes WHERE rights >= 2"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 3, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 4, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {

@@ -17,7 +17,7 @@
 class TLocalStore
 {
 public:
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
     enum class TOutcome { Opened, Created, MovedAside, RefusedNewer, Failed };
 

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,117 @@ TEST(History, AttemptsMakeTheProgressByTopic)
     ASSERT_FALSE(progress.weakest.empty());
     for (size_t i = 1; i < progress.weakest.size(); ++i)
         EXPECT_LE(progress.weakest[i - 1].ShareRight(), progress.weakest[i].ShareRight());
+}
+
+namespace {
+
+// An attempt of one exam in which question id got the given outcome, at day d.
+TAttempt OneAnswer(qint64 id, TAnswerOutcome outcome, int day)
+{
+    TAttempt attempt;
+    attempt.examGuid = attempt.examKey = "{mistakes}";
+    attempt.modelName = "Model";
+    attempt.finishedAt = QDateTime::fromSecsSinceEpoch(1800000000 + day * 86400, Qt::UTC);
+    attempt.scores.push_back({});
+    TAttemptQuestion question;
+    question.number = 1;
+    question.questionId = id;
+    question.subjectBase = 2;
+    question.sub = 1;
+    question.topic = 3;
+    question.subject = "Mathematics";
+    question.format = "#";
+    question.correct = "A";
+    question.given = outcome == TAnswerOutcome::Right ? "A" : outcome == TAnswerOutcome::Wrong ? "B" : "#";
+    question.outcome = outcome;
+    attempt.questions.push_back(question);
+    return attempt;
+}
+
+int QueuedRights(const THistory &history, qint64 id)
+{
+    for (const TMistake &mistake : history.Mistakes())
+        if (mistake.questionId == id)
+            return mistake.rights;
+    return -1; // not queued
+}
+
+} // namespace
+
+// A question enters the mistakes queue when answered wrong or left blank and leaves after two
+// later right answers; a wrong answer on the way starts the count again. The same answers kept
+// before the queue existed fill it alike when the store is brought up to date.
+TEST(History, TheMistakesQueueEntersAndLeaves)
+{
+    using O = TAnswerOutcome;
+    struct TCase
+    {
+        const char *name;
+        std::vector<O> outcomes;
+        std::vector<int> rightsAfterEach; // -1: not in the queue
+    };
+    const std::vector<TCase> cases = {
+        {"wrong, then right twice", {O::Wrong, O::Right, O::Right}, {0, 1, -1}},
+        {"blank enters too", {O::Blank, O::Right, O::Right}, {0, 1, -1}},
+        {"a wrong answer starts again", {O::Wrong, O::Right, O::Wrong, O::Right, O::Right}, {0, 1, 0, 1, -1}},
+        {"right before entering counts nothing", {O::Right, O::Wrong, O::Right}, {-1, 0, 1}},
+        {"right only, never queued", {O::Right, O::Right}, {-1, -1}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("learner.sqlite");
+    std::map<qint64, int> expectedAtEnd;
+    {
+        TLocalStore store(path);
+        THistory history(store);
+        for (size_t c = 0; c < cases.size(); ++c) {
+            SCOPED_TRACE(cases[c].name);
+            const qint64 id = 100 + qint64(c);
+            for (size_t i = 0; i < cases[c].outcomes.size(); ++i) {
+                ASSERT_TRUE(history.RecordAttempt(OneAnswer(id, cases[c].outcomes[i], int(c * 10 + i))));
+                EXPECT_EQ(QueuedRights(history, id), cases[c].rightsAfterEach[i]) << "after answer " << i;
+            }
+            expectedAtEnd[id] = cases[c].rightsAfterEach.back();
+        }
+        const std::vector<TMistake> queued = history.Mistakes();
+        ASSERT_FALSE(queued.empty());
+        EXPECT_EQ(queued.front().place, (TTopicPlace{2, 1, 3}));
+        EXPECT_EQ(queued.front().format, "#");
+        // The store as the previous version left it: the same history, no queue.
+        QSqlQuery query(store.Database());
+        for (const char *statement : {"DROP TABLE mistakes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
+            ASSERT_TRUE(query.exec(statement)) << statement;
+    }
+    TLocalStore store(path);
+    ASSERT_EQ(store.Outcome(), TLocalStore::TOutcome::Opened);
+    THistory history(store);
+    for (const auto &[id, rights] : expectedAtEnd)
+        EXPECT_EQ(QueuedRights(history, id), rights) << "question " << id;
+}
+
+// The answers by topic that weak-topic practice weighs; the kind of each attempt.
+TEST(History, TopicAnswersAndKinds)
+{
+    QTemporaryDir dir;
+    TLocalStore store(dir.filePath("learner.sqlite"));
+    THistory history(store);
+    TAttempt first = OneAnswer(1, TAnswerOutcome::Right, 0);
+    TAttempt second = OneAnswer(2, TAnswerOutcome::Wrong, 1);
+    second.kind = TAttemptKind::Mistakes;
+    TAttempt unknownTopic = OneAnswer(3, TAnswerOutcome::Right, 2);
+    unknownTopic.questions[0].topic = -1;
+    for (const TAttempt &attempt : {first, second, unknownTopic})
+        ASSERT_TRUE(history.RecordAttempt(attempt));
+    const auto answers = history.TopicAnswers();
+    ASSERT_EQ(answers.size(), 1);
+    const std::vector<TTopicAnswer> &topic = answers.value({2, 1, 3});
+    ASSERT_EQ(topic.size(), 2u);
+    EXPECT_EQ(topic[0].at, 1800000000);
+    EXPECT_TRUE(topic[0].right);
+    EXPECT_FALSE(topic[1].right);
+    const TProgress progress = history.Progress();
+    ASSERT_EQ(progress.attempts.size(), 3u);
+    EXPECT_EQ(progress.attempts[0].kind, TAttemptKind::Full);
+    EXPECT_EQ(progress.attempts[1].kind, TAttemptKind::Mistakes);
 }
 
 // Every store that cannot be used as it is: what becomes of it, and the exam goes on regardless.

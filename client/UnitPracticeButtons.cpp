@@ -1,0 +1,148 @@
+#include "UnitPracticeButtons.h"
+
+#include "UnitExamModel.h"
+#include "UnitLearnerData.h"
+#include "UnitMain.h"
+#include "UnitMessageBox.h"
+#include "UnitMistakesExam.h"
+#include "UnitWeakTopicPlan.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// "Fractions: 42 % right over 19 answers, last practised 12 days ago".
+QString Reason(const QString &name, const TTopicStanding &standing)
+{
+    if (standing.answers == 0)
+        return TrFormat(166, {name});
+    const int percent = int(std::lround(100 * standing.accuracy));
+    const int days = int(std::floor(standing.daysSincePractised));
+    return days < 1 ? TrFormat(167, {name, percent, standing.answers}) : TrFormat(165, {name, percent, standing.answers, days});
+}
+
+} // namespace
+
+TPracticeButtons::TPracticeButtons(TFormMain &window) : QObject(&window), fWindow(window)
+{
+    // Beside Create exam, on a row of their own.
+    QWidget *panel = window.ButtonCreate->parentWidget();
+    auto *params = qobject_cast<QBoxLayout *>(panel->layout());
+    const int at = params->indexOf(window.ButtonCreate);
+    params->removeWidget(window.ButtonCreate);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(window.ButtonCreate);
+    ButtonWeakTopics = new QPushButton(panel);
+    ButtonMistakes = new QPushButton(panel);
+    for (QPushButton *button : {ButtonWeakTopics, ButtonMistakes}) {
+        button->setMinimumHeight(window.ButtonCreate->minimumHeight());
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    params->insertLayout(at, row);
+
+    // Why the topics were favoured, above Start on the build page.
+    QWidget *build = window.CardPanel->widget(TFormMain::CardBuildExam);
+    Reasons = new QLabel(build);
+    Reasons->setWordWrap(true);
+    Reasons->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont font = Reasons->font();
+    font.setPixelSize(16);
+    Reasons->setFont(font);
+    Reasons->setStyleSheet(QStringLiteral("color: #1F3A5F; margin: 24px;"));
+    Reasons->hide();
+    qobject_cast<QBoxLayout *>(build->layout())->insertWidget(0, Reasons);
+
+    connect(ButtonWeakTopics, &QPushButton::clicked, this, [this] { ReportErrors(&fWindow, [this] { PractiseWeakTopics(); }); });
+    connect(ButtonMistakes, &QPushButton::clicked, this, [this] { ReportErrors(&fWindow, [this] { RetakeMistakes(); }); });
+    connect(window.ButtonCreate, &QPushButton::pressed, this, [this] { ClearReasons(); }); // before its click builds
+}
+
+void TPracticeButtons::Translate()
+{
+    ButtonWeakTopics->setText(Tr(162));
+    ButtonMistakes->setText(Tr(163));
+}
+
+void TPracticeButtons::ClearReasons()
+{
+    Reasons->clear();
+    Reasons->hide();
+}
+
+void TPracticeButtons::PractiseWeakTopics()
+{
+    ClearReasons();
+    TWeakTopicPlan plan(fWindow.Learner->History().TopicAnswers(), QDateTime::currentSecsSinceEpoch());
+    fWindow.ButtonCreateClick([&] { return fWindow.DrawExamQuestions(&plan); });
+    if (!fWindow.ExamModel)
+        return;
+    const QHash<TTopicPlace, QString> names = fWindow.Learner->History().TopicNames();
+    QStringList lines{Tr(164)};
+    for (const TWeakTopicPlan::TFavoured &topic : plan.Favoured(6)) {
+        QString name = names.value(topic.place);
+        if (name.isEmpty())
+            name = QString::number(topic.place.topic);
+        lines.append(Reason(name, topic.standing));
+    }
+    if (lines.size() > 1) {
+        Reasons->setText(lines.join(u'\n'));
+        Reasons->show();
+    }
+}
+
+void TPracticeButtons::RetakeMistakes()
+{
+    ClearReasons();
+    if (!fWindow.ExamModel)
+        return;
+    const std::vector<TMistake> queue = fWindow.Learner->History().Mistakes();
+    if (queue.empty()) {
+        TMessageBox::ShowMessage(&fWindow, Tr(168));
+        return;
+    }
+    const TBaseRec *root = FindStructureRec(fWindow.Structure, 0, 0, 0);
+    if (!root)
+        return;
+    const QString rootText = root->Text;
+    const TStructureList &structure = fWindow.Structure;
+    auto bound = [&structure](int subjectBase, int sub) { return GetMaxThemeIndex(structure, subjectBase, sub); };
+    // Before anything is asked of the bank: whether any queued question fits the model and the marks.
+    const bool anyFits = std::any_of(queue.begin(), queue.end(), [&](const TMistake &mistake) {
+        for (const auto &predmet : fWindow.ExamModel->Predmets)
+            for (const auto &part : predmet->Parts)
+                if (predmet->BaseIndex == mistake.place.subjectBase && part->Format == mistake.format && mistake.place.topic >= 1
+                    && mistake.place.topic <= bound(mistake.place.subjectBase, mistake.place.sub))
+                    return true;
+        return false;
+    });
+    if (!anyFits) {
+        TMessageBox::ShowMessage(&fWindow, TrFormat(169, {qint64(queue.size())}));
+        return;
+    }
+    fWindow.ButtonCreateClick([&] {
+        TExamModel &exam = *fWindow.ExamModel;
+        const TBaseQuestions questions = BuildMistakesExam(*fWindow.DataModule, exam, rootText, queue, bound);
+        if (questions.empty()) {
+            TMessageBox::ShowMessage(&fWindow, TrFormat(169, {qint64(queue.size())}));
+            return false;
+        }
+        QHash<qint64, QString> paths;
+        fWindow.Files.clear();
+        for (const TBaseQuestion &question : questions) {
+            fWindow.Files.append(question.Path.mid(rootText.size() + 1) + QStringLiteral(".png"));
+            paths.insert(question.Id, question.Path);
+        }
+        fWindow.Learner->Drawn(exam, paths, TAttemptKind::Mistakes);
+        fWindow.Learner->StartFreshFlags();
+        return true;
+    });
+}
