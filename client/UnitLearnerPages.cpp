@@ -9,10 +9,12 @@
 #include "UnitProgressPage.h"
 #include "UnitRegistry.h"
 #include "UnitReviewPage.h"
+#include "UnitTavelkoCloud.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
@@ -28,6 +30,7 @@ TLearnerPages::TLearnerPages(TFormMain &window) : QObject(&window), fWindow(wind
     window.CardPanel->insertWidget(TFormMain::CardProgress, Progress);
     Review->OnBack = [this] { Back(TFormMain::CardResult); };
     Progress->OnBack = [this] { Back(fProgressFrom); };
+    Review->SolutionOf = [this](const TAttemptQuestion &question) { return Solution(question); };
 
     // Review and export, beside the retake on the result page.
     auto *resultBar = qobject_cast<QBoxLayout *>(window.ButtonReExam->parentWidget()->layout());
@@ -101,6 +104,19 @@ void TLearnerPages::ShowProgress()
         fWindow.StopExamClock(); // the exam waits while the learner looks
     Progress->Show(fWindow.Learner->History().Progress());
     fWindow.ShowCard(TFormMain::CardProgress);
+}
+
+QByteArray TLearnerPages::Solution(const TAttemptQuestion &question)
+{
+    const QString path = fWindow.Learner->History().Paths({question.questionId}).value(question.questionId);
+    if (path.isEmpty())
+        return {};
+    return fSolutions.Picture(path, [](const QString &file) {
+        TCloudCallbacks callbacks;
+        callbacks.OnWait = [](TFtpSession &) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+        constexpr qint64 MaxSolutionBytes = 16 * 1024 * 1024;
+        return TTavelkoCloud::DownLoadFile(QStringLiteral("web/DataBase"), file, callbacks, TServerConfig::Load(), MaxSolutionBytes);
+    });
 }
 
 void TLearnerPages::Back(int card)

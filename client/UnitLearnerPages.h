@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UnitSolutionPictures.h"
+
 #include <QObject>
 
 class QAction;
@@ -35,6 +37,9 @@ private:
     void Export(const QString &filter, const QString &extension, bool pdf);
     void Back(int card);
 
+    QByteArray Solution(const TAttemptQuestion &question);
+
     TFormMain &fWindow;
+    TSolutionPictures fSolutions;
     int fProgressFrom = 0; // the page the progress page was opened from
 };

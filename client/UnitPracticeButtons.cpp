@@ -23,7 +23,7 @@ QString Reason(const QString &name, const TTopicStanding &standing)
 {
     if (standing.answers == 0)
         return TrFormat(166, {name});
-    const int percent = int(std::lround(100 * standing.accuracy));
+    const int percent = int(std::lround(100.0 * standing.rightAnswers / standing.answers));
     const int days = int(std::floor(standing.daysSincePractised));
     return days < 1 ? TrFormat(167, {name, percent, standing.answers}) : TrFormat(165, {name, percent, standing.answers, days});
 }
@@ -91,6 +91,8 @@ void TPracticeButtons::PractiseWeakTopics()
         QString name = names.value(topic.place);
         if (name.isEmpty())
             name = QString::number(topic.place.topic);
+        if (const QString sub = names.value({topic.place.subjectBase, topic.place.sub, 0}); topic.place.sub > 0 && !sub.isEmpty())
+            name = sub + QStringLiteral(" › ") + name;
         lines.append(Reason(name, topic.standing));
     }
     if (lines.size() > 1) {

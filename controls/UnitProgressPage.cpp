@@ -133,6 +133,7 @@ void TProgressPage::Plot()
     fChart->SetTitle(Tr(132));
     std::vector<TScoreChart::TPoint> points;
     for (const TAttemptPoint &attempt : fProgress.attempts)
-        points.push_back({attempt.finishedAt, attempt.score, attempt.maxScore});
+        points.push_back({attempt.finishedAt, attempt.score, attempt.maxScore, int(attempt.kind)});
     fChart->SetPoints(std::move(points));
+    fChart->SetKindNames({Tr(174), Tr(175), Tr(176)});
 }

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 TReviewPage::TReviewPage(QWidget *parent)
-    : QWidget(parent), fList(new QListWidget(this)), fPicture(new TPaintBox(this)), fCorrect(new QLabel(this)),
-      fGiven(new QLabel(this)), fBack(new QPushButton(this))
+    : QWidget(parent), fList(new QListWidget(this)), fPicture(new TPaintBox(this)), fSolutionTitle(new QLabel(this)),
+      fSolution(new TPaintBox(this)), fCorrect(new QLabel(this)), fGiven(new QLabel(this)), fBack(new QPushButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -40,7 +40,12 @@ TReviewPage::TReviewPage(QWidget *parent)
     fList->setTextElideMode(Qt::ElideNone);
     body->addWidget(fList);
     auto *question = new QVBoxLayout;
-    question->addWidget(fPicture, 1);
+    question->addWidget(fPicture, 3);
+    // The worked solution under the question, where it has one.
+    question->addWidget(fSolutionTitle);
+    question->addWidget(fSolution, 2);
+    fSolutionTitle->hide();
+    fSolution->hide();
     auto *answers = new QHBoxLayout;
     QFont big = font();
     big.setPixelSize(20);
@@ -55,6 +60,8 @@ TReviewPage::TReviewPage(QWidget *parent)
 
     fZoom = std::make_unique<TQuestionPicture>(fPicture, this);
     fPicture->OnPaint = [this] { fZoom->Paint(); };
+    fSolutionZoom = std::make_unique<TQuestionPicture>(fSolution, fSolution);
+    fSolution->OnPaint = [this] { fSolutionZoom->Paint(); };
     connect(group, &QButtonGroup::idClicked, this, [this](int filter) { SetFilter(TFilter(filter)); });
     connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { Choose(row); });
     connect(fBack, &QPushButton::clicked, this, [this] {
@@ -129,6 +136,8 @@ void TReviewPage::Choose(int row)
         fZoom->Show(QByteArray());
         fCorrect->clear();
         fGiven->clear();
+        fSolutionTitle->hide();
+        fSolution->hide();
         return;
     }
     const TAttemptQuestion &question = fAttempt.questions[size_t(number - 1)];
@@ -138,6 +147,22 @@ void TReviewPage::Choose(int row)
     QPalette palette = fGiven->palette();
     palette.setColor(QPalette::WindowText, fList->item(row)->foreground().color());
     fGiven->setPalette(palette);
+
+    fSolutionTitle->hide();
+    fSolution->hide();
+    if (!SolutionOf)
+        return;
+    const QByteArray solution = SolutionOf(question);
+    if (solution.isEmpty() || fList->currentRow() != row) // the learner moved on meanwhile
+        return;
+    fSolutionZoom->Show(solution);
+    fSolutionTitle->show();
+    fSolution->show();
+}
+
+bool TReviewPage::SolutionShown() const
+{
+    return !fSolution->isHidden();
 }
 
 QList<int> TReviewPage::Shown() const
@@ -173,5 +198,6 @@ void TReviewPage::Translate()
     for (int filter = 0; filter < FilterCount; ++filter)
         fFilters[size_t(filter)]->setText(TrFormat(117 + filter, {counts[size_t(filter)]}));
     fBack->setText(Tr(124));
+    fSolutionTitle->setText(Tr(170));
     SetFilter(fFilter);
 }

@@ -42,6 +42,10 @@ public:
 
     void Translate();
     std::function<void()> OnBack;
+    // The worked solution of a question, empty when it has none; asked when the question is
+    // chosen (it may take a moment the first time).
+    std::function<QByteArray(const TAttemptQuestion &question)> SolutionOf;
+    bool SolutionShown() const;
 
 private:
     bool Passes(const TAttemptQuestion &question, TFilter filter) const;
@@ -55,6 +59,9 @@ private:
     QListWidget *fList;
     TPaintBox *fPicture;
     std::unique_ptr<TQuestionPicture> fZoom;
+    QLabel *fSolutionTitle;
+    TPaintBox *fSolution;
+    std::unique_ptr<TQuestionPicture> fSolutionZoom;
     QLabel *fCorrect, *fGiven;
     QPushButton *fBack;
 };

@@ -137,17 +137,58 @@ void TScoreChart::paintEvent(QPaintEvent *)
     painter.setPen(QPen(text, 1));
     painter.drawRect(area);
 
-    // The attempts: a line through them, each a dot.
+    // The attempts: a line through them, each a mark of its kind.
     if (fPoints.empty())
         return;
-    const QColor line(0x20, 0x9F, 0xDF), dot(0x99, 0xCA, 0x53);
+    const QColor line(0x20, 0x9F, 0xDF);
     QPainterPath path(PointAt(0));
     for (int i = 1; i < PointCount(); ++i)
         path.lineTo(PointAt(i));
     painter.setPen(QPen(line, 2));
     painter.drawPath(path);
+    std::vector<bool> plotted(size_t(std::max<qsizetype>(1, fKindNames.size())), false);
+    for (int i = 0; i < PointCount(); ++i) {
+        DrawMark(painter, PointAt(i), fPoints[size_t(i)].kind);
+        const size_t kind = size_t(fPoints[size_t(i)].kind);
+        if (kind < plotted.size())
+            plotted[kind] = true;
+    }
+    // The legend, top right, when the kinds are mixed.
+    if (std::count(plotted.begin(), plotted.end(), true) < 2)
+        return;
+    qreal x = area.right() - 8;
+    for (qsizetype kind = fKindNames.size() - 1; kind >= 0; --kind) {
+        if (!plotted[size_t(kind)])
+            continue;
+        const QString &name = fKindNames.at(kind);
+        x -= metrics.horizontalAdvance(name);
+        painter.setPen(text);
+        painter.drawText(QPointF(x, area.top() - 6), name);
+        x -= 12;
+        DrawMark(painter, QPointF(x, area.top() - 6 - metrics.ascent() / 2.0 + 1), int(kind));
+        x -= 20;
+    }
+}
+
+void TScoreChart::DrawMark(QPainter &painter, QPointF at, int kind) const
+{
+    // A dot for an exam as the model has it, a square for weak-topic practice, a triangle for a
+    // retake of mistakes.
+    static const QColor colours[] = {QColor(0x99, 0xCA, 0x53), QColor(0x2B, 0x6C, 0xB0), QColor(0xE0, 0x8A, 0x1E)};
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dot);
-    for (int i = 0; i < PointCount(); ++i)
-        painter.drawEllipse(PointAt(i), 3.5, 3.5);
+    painter.setBrush(colours[std::clamp(kind, 0, 2)]);
+    if (kind == 1) {
+        painter.drawRect(QRectF(at.x() - 4, at.y() - 4, 8, 8));
+    } else if (kind == 2) {
+        const QPointF corners[] = {{at.x(), at.y() - 5}, {at.x() + 5, at.y() + 4}, {at.x() - 5, at.y() + 4}};
+        painter.drawPolygon(corners, 3);
+    } else {
+        painter.drawEllipse(at, 3.5, 3.5);
+    }
+}
+
+void TScoreChart::SetKindNames(const QStringList &names)
+{
+    fKindNames = names;
+    update();
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QPainter;
+
 // The score of every attempt over time, drawn with the painter (the same code on every platform):
 // a line through the attempts, the score axis from 0 (or the lowest score) to the exam's maximum,
 // a time axis whose labels tell attempts of one day apart.
@@ -18,12 +20,15 @@ public:
         QDateTime at;
         double score = 0;
         double maxScore = 0; // 0: not known
+        int kind = 0;        // how the exam was built: each kind its own mark
     };
 
     explicit TScoreChart(QWidget *parent = nullptr);
 
     void SetTitle(const QString &title);
     void SetPoints(std::vector<TPoint> points); // oldest first
+    // The names of the kinds, for the legend (shown when more than one kind is plotted).
+    void SetKindNames(const QStringList &names);
 
     // What the axes show, and where each attempt is drawn (for tests and screen readers).
     double ScoreMin() const { return fScoreMin; }
@@ -38,6 +43,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void DrawMark(QPainter &painter, QPointF at, int kind) const;
+    QStringList fKindNames;
 
 private:
     QRectF PlotArea() const;

@@ -29,6 +29,7 @@ std::vector<TTopicStanding> JudgeTopics(const std::vector<std::vector<TTopicAnsw
             const double weight = HalfLives(double(now - answer.at) / SecondsPerDay, HalfLifeDays);
             standing.evidence += weight;
             right[i] += answer.right ? weight : 0;
+            standing.rightAnswers += answer.right ? 1 : 0;
             last = std::max(last, answer.at);
         }
         standing.answers = int(topics[i].size());

@@ -35,6 +35,7 @@ struct TTopicAnswer
 struct TTopicStanding
 {
     int answers = 0;           // how many
+    int rightAnswers = 0;      // how many of them right
     double evidence = 0;       // the answers weighted by their age
     double accuracy = 0;       // the share right, by age, pulled toward the overall accuracy
     double uncertainty = 0;    // the standard error of that share

@@ -107,8 +107,9 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
         // subject, base, sub, topic -> asked, answered, right
         std::map<std::tuple<QString, int, int, int>, std::array<int, 3>> topics;
         for (const TAttemptQuestion &q : attempt.questions) {
-            questions.push_back({id, q.number, q.questionId, q.subjectIndex, q.subject, q.subjectBase, q.sub, q.topic,
-                                 q.format, q.correct, q.given, int(q.outcome), q.flagged ? 1 : 0, Text(q.topicName), Text(q.subName)});
+            questions.push_back({id, q.number, q.questionId, q.subjectIndex, Text(q.subject), q.subjectBase, q.sub, q.topic,
+                                 Text(q.format), Text(q.correct), Text(q.given), int(q.outcome), q.flagged ? 1 : 0,
+                                 Text(q.topicName), Text(q.subName)});
             std::array<int, 3> &sums = topics[{q.subject, q.subjectBase, q.sub, q.topic}];
             sums[0] += 1;
             sums[1] += q.outcome != TAnswerOutcome::Blank;

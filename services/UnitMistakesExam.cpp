@@ -57,6 +57,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
     qint32 running = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         parts[i]->Answer.clear();
+        parts[i]->UserAnswer = parts[i]->Format.repeated(qsizetype(byPart[i].size())); // nothing answered yet
         for (const TBaseQuestion *question : byPart[i]) {
             parts[i]->Answer += question->Answer;
             exam.IDS.insert(question->Id, running++);

@@ -100,6 +100,8 @@ inline int Install()
         const QString path = QStringLiteral("DataBase/%1/q%2").arg(folder).arg(++id);
         Sql(connection, "INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (?, ?, ?, ?)", {id, format, path, answer});
         Put("web/DataBase/" + path.section(u'/', 1) + ".png", Picture(path));
+        if (id % 2 == 0) // a worked solution for every other question
+            Put("web/DataBase/" + path.section(u'/', 1) + ".solution.png", Picture(path + " solved"));
         ++count;
     };
     for (int topic = 1; topic <= 5; ++topic)

@@ -17,6 +17,7 @@
 #include "UnitMessageBox.h"
 #include "UnitOpenExamOption.h"
 #include "UnitPaintBox.h"
+#include "UnitPracticeButtons.h"
 #include "UnitQuestionPicture.h"
 #include "UnitRecoveryDialog.h"
 #include "UnitRegistry.h"
@@ -43,6 +44,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -72,7 +74,9 @@ class TestClientExam : public QObject
     }
 
     // New exam with the "Small" model, all topics, assembled and started.
-    static void StartExam(TFormMain &window)
+    // build: the button that builds the exam on the topic page; Create exam without.
+    static void StartExam(TFormMain &window, QPushButton *TFormMain::*build = nullptr, TPracticeButtons *practice = nullptr,
+                          QPushButton *TPracticeButtons::*practiceBuild = nullptr)
     {
         if (window.fDownloadMode == dmFinish)
             TMessageBox::SetNextAnswer(TMessageBox::Yes); // yes, a new exam
@@ -80,7 +84,7 @@ class TestClientExam : public QObject
         WaitForFinish(window);
         qobject_cast<QPushButton *>(window.BG_ExamModelsLayout->itemAt(0)->widget())->click();
         WaitForFinish(window);
-        window.ButtonCreate->click();
+        (practice ? practice->*practiceBuild : window.*(build ? build : &TFormMain::ButtonCreate))->click();
         WaitForFinish(window);
         QVERIFY(window.ButtonStart->isVisibleTo(&window));
         window.ButtonStart->click();
@@ -576,6 +580,62 @@ private slots:
 
     // A finished exam goes into the history; the result page reviews it by filter, exports it as
     // PDF and CSV, and the progress page shows it by subject and topic.
+    // What was answered wrong or left blank comes back in a retake of the mistakes, in the
+    // model's shape and time per question; weak-topic practice says why it favoured its topics;
+    // both are kept as attempts of their own kind.
+    void weakTopicsAndTheMistakesQueue()
+    {
+        // A learner of its own: the queue holds this test's mistakes only.
+        QTemporaryDir data;
+        const QByteArray shared = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", shared); });
+        auto window = NewWindow();
+        StartExam(*window);
+        const qint32 modelTime = window->ExamModel->Time;
+        const qint32 modelCount = window->ExamModel->QuestionsCount();
+        Answer(*window, Correct(*window) == "A" ? "B" : "A"); // question 1 wrong, the rest blank
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        // The queue: this exam's questions, and those that earlier exams here left.
+        QSet<qint64> queued;
+        for (const TMistake &mistake : window->Learner->History().Mistakes())
+            queued.insert(mistake.questionId);
+        for (qint64 id : window->ExamModel->IDS.keys())
+            QVERIFY(queued.contains(id));
+
+        TPracticeButtons &practice = *window->Practice;
+        StartExam(*window, nullptr, &practice, &TPracticeButtons::ButtonMistakes);
+        const TExamModel &mistakes = *window->ExamModel;
+        QCOMPARE(mistakes.QuestionsCount(), modelCount);
+        QCOMPARE(queued.size(), modelCount);
+        for (qint64 id : mistakes.IDS.keys())
+            QVERIFY2(queued.contains(id), qPrintable(QString::number(id)));
+        QCOMPARE(mistakes.Time, qint32(std::ceil(double(modelTime) / modelCount * mistakes.QuestionsCount())));
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        QCOMPARE(window->Learner->History().Progress().attempts.back().kind, TAttemptKind::Mistakes);
+
+        StartExam(*window, nullptr, &practice, &TPracticeButtons::ButtonWeakTopics);
+        QCOMPARE(window->ExamModel->QuestionsCount(), modelCount);
+        window->ShowCard(TFormMain::CardBuildExam);
+        QVERIFY(practice.Reasons->isVisibleTo(window.get()));
+        QVERIFY(practice.Reasons->text().startsWith(Tr(164)));
+        Snapshot(window.get(), "weak-topics-en");
+        window->ShowCard(TFormMain::CardExam);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        const std::vector<TAttemptPoint> attempts = window->Learner->History().Progress().attempts;
+        QVERIFY(attempts.size() >= 3);
+        QCOMPARE(attempts[attempts.size() - 2].kind, TAttemptKind::Mistakes);
+        QCOMPARE(attempts.back().kind, TAttemptKind::WeakTopics);
+        window->LearnerPages->ButtonProgress->click();
+        Snapshot(window.get(), "progress-kinds-en");
+        // A plain exam again: no reasons on its build page.
+        StartExam(*window);
+        QVERIFY(!practice.Reasons->isVisibleTo(window.get()));
+    }
+
     void historyReviewProgressAndExport()
     {
         auto window = NewWindow();
@@ -619,6 +679,12 @@ private slots:
         QTest::keyClick(review.List(), Qt::Key_Down); // keys move through the filtered list
         QCOMPARE(review.Current(), 4);
         review.SetFilter(TReviewPage::rfAll);
+        // A worked solution under the questions that have one (every other question of the bank).
+        for (int row = 0; row < review.List()->count(); ++row) {
+            review.List()->setCurrentRow(row);
+            QCOMPARE(review.SolutionShown(), window->ExamModel->GetBaseIndex(review.Current() - 1) % 2 == 0);
+        }
+        review.List()->setCurrentRow(0);
         Snapshot(window.get(), "review-en");
         review.OnBack();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);

@@ -1,4 +1,5 @@
 #include "AdminAccount.h"
+#include "ExamFixtures.h"
 #include "ServerEnvironment.h"
 #include "TavelkoError.h"
 #include "UnitDataModule.h"
@@ -7,6 +8,7 @@
 #include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 #include "UnitTranslate.h"
+#include "UnitMistakesExam.h"
 #include "UnitWeakTopicDraw.h"
 
 #include <QRegularExpression>
@@ -354,6 +356,42 @@ TEST_P(DataModuleTest, AWeightedDrawGivesEachTopicItsShare)
     EXPECT_EQ(topics(six)[1], 5);
     EXPECT_EQ(DrawWeighted(module, one, "R/4/", false, 3, "#", {1, 1, 1}, 20).size(), 9u);
     EXPECT_EQ(one.IDS.size(), 15);
+}
+
+// A retake of the mistakes queue: each queued question the bank still has goes to its subject's
+// part of its format within the marks, as the bank has it now; the time follows the count.
+TEST_P(DataModuleTest, AMistakesExamTakesTheQueuedQuestionsThatFit)
+{
+    AddQuestion(1, "#", "R/4/1/q1", "A");
+    AddQuestion(2, "#", "R/4/2/q2", "B");
+    AddQuestion(3, "#", "R/4/3/q3", "C");          // beyond the marks
+    AddQuestion(4, "(######)", "R/4/1/q4", "(12####)");
+    AddQuestion(5, "#", "R/5/1/q5", "D");          // a subject the model does not have
+    AddQuestion(6, "#", "R/6/1/q6", "E");          // queued in subject 4, moved since to 6
+    AddQuestion(7, "[#####][#####][#####]", "R/4/1/q7", "[A####][B####][C####]"); // no part of its format
+    std::vector<TMistake> queue;
+    for (qint64 id : {1, 2, 3, 4, 5, 6, 7, 8}) // 8: gone from the bank
+        queue.push_back({id, {4, 0, 1}, "#", 0});
+    TExamModel exam("Model", 600, 60);
+    TExamPredmet &subject = AddPredmet(exam, "Subject", 4, false);
+    AddPart(subject, "#", QString(10, u'A'));
+    AddPart(subject, "(######)", QString("(1#####)").repeated(10));
+    const TBaseQuestions taken = BuildMistakesExam(module, exam, "R", queue, [](int, int) { return 2; });
+    EXPECT_EQ(Ids(taken), (std::vector<qint64>{1, 2, 4}));
+    EXPECT_EQ(subject.Parts[0]->Answer, "AB");
+    EXPECT_EQ(subject.Parts[1]->Answer, "(12####)");
+    EXPECT_EQ(subject.Parts[1]->UserAnswer, "(######)");
+    EXPECT_EQ(subject.Parts[0]->InvariantError(), "");
+    EXPECT_EQ(exam.IDS, (QHash<qint64, qint32>{{1, 0}, {2, 1}, {4, 2}}));
+    EXPECT_EQ(exam.Time, 90) << "30 s a question, as the model has it";
+    EXPECT_EQ(exam.RestTime, 90);
+    EXPECT_EQ(exam.WarningTime, 9);
+    // Nothing that fits: the exam stays as it was.
+    TExamModel other("Other", 600, 60);
+    AddPart(AddPredmet(other, "Subject", 9, false), "#", "AB");
+    EXPECT_TRUE(BuildMistakesExam(module, other, "R", queue, [](int, int) { return 2; }).empty());
+    EXPECT_EQ(other.Predmets[0]->Parts[0]->Answer, "AB");
+    EXPECT_EQ(other.Time, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, DataModuleTest, ::testing::Values(false, true),

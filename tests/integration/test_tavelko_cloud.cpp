@@ -1,5 +1,6 @@
 #include "ServerEnvironment.h"
 #include "SilentServer.h"
+#include "UnitSolutionPictures.h"
 #include "UnitTavelkoCloud.h"
 #include "UnitTranslate.h"
 
@@ -220,6 +221,37 @@ TEST_F(CloudTest, ADownloadFromInsideACallbackIsRefused)
     EXPECT_TRUE(innerEmpty);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].value_or(""), "outer");
+}
+
+// A question's worked solution beside its picture: fetched once and kept, a question without one
+// shows none, a solution cut short is neither shown nor kept, a path that would leave the
+// folder is never asked for.
+TEST_F(CloudTest, SolutionPicturesAreFetchedOnceAndKept)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + Bytes(3000, 's') + QByteArray("IEND\xae\x42\x60\x82", 8);
+    Put("web/DataBase/9/1/3/q7.solution.png", png);
+    Put("web/DataBase/9/1/3/q8.solution.png", png.left(1000));
+    QTemporaryDir cache;
+    TSolutionPictures solutions(cache.path());
+    QStringList asked;
+    auto fetch = [&asked](const QString &file) {
+        asked.append(file);
+        return TTavelkoCloud::DownLoadFile("web/DataBase", file, {});
+    };
+    EXPECT_EQ(solutions.Picture("DataBase/9/1/3/q7", fetch), png);
+    QFile::remove(QDir(FtpRoot()).filePath("web/DataBase/9/1/3/q7.solution.png"));
+    EXPECT_EQ(TSolutionPictures(cache.path()).Picture("DataBase/9/1/3/q7", fetch), png) << "kept for later runs";
+    EXPECT_EQ(asked, QStringList{"9/1/3/q7.solution.png"});
+
+    EXPECT_TRUE(solutions.Picture("DataBase/9/1/3/q9", fetch).isEmpty()) << "none on the cloud";
+    EXPECT_TRUE(solutions.Picture("DataBase/9/1/3/q9", fetch).isEmpty());
+    EXPECT_EQ(asked.count("9/1/3/q9.solution.png"), 1) << "looked for once a run";
+    EXPECT_TRUE(solutions.Picture("DataBase/9/1/3/q8", fetch).isEmpty()) << "cut short";
+    EXPECT_FALSE(QFile::exists(cache.filePath("9/1/3/q8.solution.png")));
+    for (const char *path : {"DataBase/../../etc/q", "DataBase/9/1/3/q.x", "q7"}) {
+        EXPECT_TRUE(solutions.Picture(path, fetch).isEmpty()) << path;
+        EXPECT_EQ(asked.size(), 3) << path;
+    }
 }
 
 TEST_F(CloudTest, FreeStreamsEmptiesTheArray)
