@@ -51,7 +51,7 @@ void SetFigures(QTreeWidgetItem *item, int asked, int answered, double share)
 } // namespace
 
 TProgressPage::TProgressPage(QWidget *parent)
-    : QWidget(parent), fTitle(new QLabel(this)), fEmpty(new QLabel(this)), fTable(new QTreeWidget(this)),
+    : QWidget(parent), fTitle(new QLabel(this)), fEmpty(new QLabel(this)), fReadiness(new QLabel(this)), fTable(new QTreeWidget(this)),
       fChart(new TScoreChart(this)), fBack(new QPushButton(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -64,6 +64,13 @@ TProgressPage::TProgressPage(QWidget *parent)
     bar->addWidget(fBack);
     layout->addLayout(bar);
     layout->addWidget(fEmpty);
+    fReadiness->setWordWrap(true);
+    fReadiness->setTextFormat(Qt::RichText);
+    fReadiness->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont readinessFont = fReadiness->font();
+    readinessFont.setPixelSize(15);
+    fReadiness->setFont(readinessFont);
+    layout->addWidget(fReadiness);
     fTable->setColumnCount(ColumnCount);
     fTable->setRootIsDecorated(true);
     fTable->setUniformRowHeights(true);
@@ -95,6 +102,32 @@ void TProgressPage::Translate()
     fTable->setHeaderLabels({Tr(127), Tr(128), Tr(129), Tr(130)});
     Fill();
     Plot();
+    ShowReadiness();
+}
+
+void TProgressPage::ShowReadiness()
+{
+    // Each model taken in full: the expected score of its next full exam, then its subjects'.
+    QStringList lines;
+    for (const TReadiness &model : fProgress.readiness) {
+        if (!model.enough) {
+            lines.append(TrFormat(173, {model.modelName, model.answers, ReadinessRules::MinAnswers}));
+            continue;
+        }
+        const TReadinessFigure &total = model.total;
+        lines.append(QStringLiteral("<b>%1</b>").arg(TrFormat(171, {model.modelName, total.expected, total.max, total.low, total.high}).toHtmlEscaped()));
+        QStringList subjects;
+        for (const TReadinessFigure &subject : model.subjects)
+            subjects.append(TrFormat(172, {subject.name, subject.expected, subject.max, subject.low, subject.high}).toHtmlEscaped());
+        lines.append(subjects.join(QStringLiteral(" · ")));
+    }
+    fReadiness->setText(lines.join(QStringLiteral("<br>")));
+    fReadiness->setVisible(!lines.isEmpty());
+}
+
+QString TProgressPage::ReadinessText() const
+{
+    return fReadiness->text();
 }
 
 void TProgressPage::Fill()

@@ -25,14 +25,17 @@ public:
     std::function<void()> OnBack;
 
     QTreeWidget *Table() const { return fTable; }
+    // The readiness of each model as shown (rich text); empty when there is none.
+    QString ReadinessText() const;
     TScoreChart *Chart() const { return fChart; }
 
 private:
     void Fill();
     void Plot();
+    void ShowReadiness();
 
     TProgress fProgress;
-    QLabel *fTitle, *fEmpty;
+    QLabel *fTitle, *fEmpty, *fReadiness;
     QTreeWidget *fTable;
     TScoreChart *fChart;
     QPushButton *fBack;

@@ -63,6 +63,9 @@ TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths
         for (int p = 0; p < int(predmet.Parts.size()); ++p) {
             const TPredmetPart &part = *predmet.Parts[size_t(p)];
             attempt.scores.push_back({s, p, predmet.Name, part.TotalResult()});
+            attempt.shape.push_back({s, predmet.Name, predmet.BaseIndex, part.Format, part.QuestionsCount(),
+                                     double(part.Quotient) / double(part.Denominator),
+                                     part.WrongRightLead ? double(part.Quotient) / (double(part.WrongRightLeadCoef) * part.Denominator) : 0});
             const qsizetype length = part.Format.size();
             for (qint32 i = 0; i < part.QuestionsCount(); ++i, ++number) {
                 TAttemptQuestion question;

@@ -54,6 +54,20 @@ struct TAttemptScore
     TTotalResult result;
 };
 
+// One part of the exam as its model has it: what a next exam of the model holds and how it
+// scores (a right answer adds rightPoints, a wrong one takes wrongPoints; a subject never goes
+// below 0).
+struct TPartShape
+{
+    int subjectIndex = 0;
+    QString subject;
+    int subjectBase = 0;
+    QString format;
+    int questions = 0;
+    double rightPoints = 0;
+    double wrongPoints = 0;
+};
+
 // How an exam was built: drawn as the model has it, drawn favouring the learner's weak topics,
 // or made of the learner's queued mistakes.
 enum class TAttemptKind : qint8 { Full, WeakTopics, Mistakes };
@@ -70,6 +84,7 @@ struct TAttempt
     double maxScore = 0; // every question right
     std::vector<TAttemptScore> scores; // the exam first, then each subject followed by its parts
     std::vector<TAttemptQuestion> questions;
+    std::vector<TPartShape> shape;
 
     const TTotalResult &Total() const { return scores.front().result; }
 };

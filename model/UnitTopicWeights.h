@@ -24,11 +24,12 @@ inline constexpr double NoHistoryAccuracy = 0.5;
 } // namespace TopicWeights
 
 // One answer the learner gave to a question of a topic: when (seconds since the epoch) and
-// whether it was right (a blank one is not).
+// whether it was right (a blank one is not), or left blank.
 struct TTopicAnswer
 {
     qint64 at = 0;
     bool right = false;
+    bool blank = false;
 };
 
 // Where a topic stands for the learner.

@@ -156,8 +156,56 @@ bool THistory::RecordAttempt(const TAttempt &attempt)
                                               " format = excluded.format, rights = 0, entered_at = excluded.entered_at"),
                                missed)
                && ExecuteBatch(query, QStringLiteral("UPDATE mistakes SET rights = rights + 1 WHERE question_id = ?"), answeredRight)
-               && query.exec(QStringLiteral("DELETE FROM mistakes WHERE rights >= %1").arg(MistakeRightsToLeave));
+               && query.exec(QStringLiteral("DELETE FROM mistakes WHERE rights >= %1").arg(MistakeRightsToLeave))
+               && (attempt.kind != TAttemptKind::Full || KeepShape(query, attempt));
     });
+}
+
+bool THistory::KeepShape(QSqlQuery &query, const TAttempt &attempt)
+{
+    std::vector<QVariantList> rows;
+    std::map<int, int> partOf; // the running part number in each subject
+    for (const TPartShape &part : attempt.shape)
+        rows.push_back({attempt.modelName, part.subjectIndex, partOf[part.subjectIndex]++, Text(part.subject), part.subjectBase,
+                        Text(part.format), part.questions, part.rightPoints, part.wrongPoints});
+    query.prepare(QStringLiteral("DELETE FROM model_shapes WHERE model_name = ?"));
+    query.addBindValue(attempt.modelName);
+    return query.exec()
+           && ExecuteBatch(query,
+                           QStringLiteral("INSERT INTO model_shapes (model_name, subject_index, part, subject, subject_base, format,"
+                                          " questions, right_points, wrong_points) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           rows);
+}
+
+std::vector<TReadiness> THistory::Readiness(qint64 now) const
+{
+    std::vector<TReadiness> readiness;
+    QSqlDatabase db = fStore.Database();
+    if (!db.isValid())
+        return readiness;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    std::vector<std::pair<QString, std::vector<TPartShape>>> models;
+    if (query.exec(QStringLiteral("SELECT s.model_name, s.subject_index, s.subject, s.subject_base, s.format, s.questions,"
+                                  " s.right_points, s.wrong_points FROM model_shapes s"
+                                  " LEFT JOIN (SELECT model_name, max(finished_at) AS last FROM attempts GROUP BY model_name) a"
+                                  " ON a.model_name = s.model_name ORDER BY a.last DESC, s.model_name, s.subject_index, s.part")))
+        while (query.next()) {
+            if (models.empty() || models.back().first != query.value(0).toString())
+                models.push_back({query.value(0).toString(), {}});
+            models.back().second.push_back({query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt(),
+                                            query.value(4).toString(), query.value(5).toInt(), query.value(6).toDouble(),
+                                            query.value(7).toDouble()});
+        }
+    if (models.empty())
+        return readiness;
+    QHash<int, std::vector<std::vector<TTopicAnswer>>> bySubject;
+    const QHash<TTopicPlace, std::vector<TTopicAnswer>> answers = TopicAnswers();
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        bySubject[it.key().subjectBase].push_back(it.value());
+    for (const auto &[name, shape] : models)
+        readiness.push_back(EstimateReadiness(name, shape, bySubject, now));
+    return readiness;
 }
 
 std::vector<TMistake> THistory::Mistakes() const
@@ -189,7 +237,8 @@ QHash<TTopicPlace, std::vector<TTopicAnswer>> THistory::TopicAnswers() const
                                   " JOIN attempts a ON a.id = q.attempt_id WHERE q.topic >= 0 ORDER BY a.finished_at")))
         while (query.next())
             answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}].push_back(
-                {query.value(3).toLongLong() / 1000, query.value(4).toInt() == int(TAnswerOutcome::Right)});
+                {query.value(3).toLongLong() / 1000, query.value(4).toInt() == int(TAnswerOutcome::Right),
+                 query.value(4).toInt() == int(TAnswerOutcome::Blank)});
     return answers;
 }
 
@@ -246,6 +295,7 @@ TProgress THistory::Progress(int recentAttempts) const
                                          query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble(),
                                          TAttemptKind(std::clamp(query.value(5).toInt(), 0, 2))});
     const QHash<TTopicPlace, QString> names = TopicNames();
+    progress.readiness = Readiness(QDateTime::currentSecsSinceEpoch());
 
     // The sums kept per topic, then each topic's last attempts: a few rows per topic, however
     // long the history.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitAttempt.h"
+#include "UnitReadiness.h"
 #include "UnitTopicWeights.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 
 #include <vector>
 
+class QSqlQuery;
 class TLocalStore;
 
 // How the learner did in one topic of one subject, over every attempt kept.
@@ -81,6 +83,7 @@ struct TProgress
     std::vector<TSubjectProgress> subjects; // by name
     std::vector<TTopicProgress> weakest;     // every topic, the lowest share right first
     std::vector<TAttemptPoint> attempts;     // oldest first
+    std::vector<TReadiness> readiness;       // each model with a full exam kept, the most recent first
 };
 
 // The learner's history in the local store: every finished attempt, and every question drawn
@@ -101,6 +104,8 @@ public:
     // blank enters it (or starts again at no rights); one answered right counts toward leaving.
     bool RecordAttempt(const TAttempt &attempt);
     std::vector<TMistake> Mistakes() const;
+    // How ready the learner is for the next full exam of each model taken in full here.
+    std::vector<TReadiness> Readiness(qint64 now) const;
     // Every answer of every attempt by topic (those of unknown topic left out), oldest first.
     QHash<TTopicPlace, std::vector<TTopicAnswer>> TopicAnswers() const;
     // The names of the topic structure, kept for later runs (the newest win).
@@ -111,5 +116,7 @@ public:
     TProgress Progress(int recentAttempts = 5) const;
 
 private:
+    static bool KeepShape(QSqlQuery &query, const TAttempt &attempt);
+
     TLocalStore &fStore;
 };

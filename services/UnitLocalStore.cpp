@@ -73,6 +73,11 @@ const QList<QStringList> Migrations = {
                        " (SELECT max(wa.finished_at) FROM attempt_questions w JOIN attempts wa ON wa.id = w.attempt_id"
                        "  WHERE w.question_id = q.question_id AND w.outcome <> 0)"),
         QStringLiteral("DELETE FROM mistakes WHERE rights >= 2"),
+        // Each model's parts as its last full exam had them, for the readiness of the next.
+        QStringLiteral("CREATE TABLE model_shapes (model_name TEXT NOT NULL, subject_index INTEGER NOT NULL,"
+                       " part INTEGER NOT NULL, subject TEXT NOT NULL, subject_base INTEGER NOT NULL, format TEXT NOT NULL,"
+                       " questions INTEGER NOT NULL, right_points REAL NOT NULL, wrong_points REAL NOT NULL,"
+                       " PRIMARY KEY (model_name, subject_index, part)) WITHOUT ROWID"),
     },
 };
 static_assert(TLocalStore::SchemaVersion == 4, "a new schema version needs its migration");

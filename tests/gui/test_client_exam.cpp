@@ -630,6 +630,9 @@ private slots:
         QCOMPARE(attempts[attempts.size() - 2].kind, TAttemptKind::Mistakes);
         QCOMPARE(attempts.back().kind, TAttemptKind::WeakTopics);
         window->LearnerPages->ButtonProgress->click();
+        // Three exams of twelve questions: enough answers for the readiness of the next.
+        QVERIFY2(window->LearnerPages->Progress->ReadinessText().contains("Next full exam of"),
+                 qPrintable(window->LearnerPages->Progress->ReadinessText()));
         Snapshot(window.get(), "progress-kinds-en");
         // A plain exam again: no reasons on its build page.
         StartExam(*window);

@@ -1,5 +1,6 @@
 // Which topics weak-topic practice favours, on small histories.
 
+#include "UnitReadiness.h"
 #include "UnitTopicWeights.h"
 
 #include <gtest/gtest.h>
@@ -124,3 +125,50 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+// The readiness for the next full exam, on learners whose answers say what to expect.
+TEST(Readiness, ExpectedScoresFollowTheAnswers)
+{
+    // Two subjects: ten classic questions at 1 point (a wrong one costs a quarter), five at 2.
+    const std::vector<TPartShape> shape = {{0, "Algebra", 1, "#", 10, 1, 0.25}, {1, "Physics", 2, "#", 5, 2, 0}};
+    auto answers = [](int n, int right, int blank) {
+        std::vector<TTopicAnswer> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back({Now - Day, i < right, i >= right && i < right + blank});
+        return list;
+    };
+    struct TCase
+    {
+        const char *name;
+        std::vector<TTopicAnswer> algebra, physics;
+        bool enough;
+        double algebraShare, physicsShare; // of the maximum, roughly
+    };
+    const std::vector<TCase> cases = {
+        {"all right", answers(40, 40, 0), answers(40, 40, 0), true, 0.9, 0.9},
+        {"all wrong: never below 0", answers(40, 0, 0), answers(40, 0, 0), true, 0.0, 0.0},
+        {"all blank", answers(40, 0, 40), answers(40, 0, 40), true, 0.0, 0.0},
+        {"strong algebra, weak physics", answers(40, 36, 0), answers(40, 8, 0), true, 0.8, 0.2},
+        {"too few answers", answers(10, 8, 0), answers(10, 8, 0), false, 0.75, 0.8},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReadiness r = EstimateReadiness("Model", shape, {{1, {c.algebra}}, {2, {c.physics}}}, Now);
+        EXPECT_EQ(r.enough, c.enough);
+        ASSERT_EQ(r.subjects.size(), 2u);
+        EXPECT_DOUBLE_EQ(r.total.max, 20);
+        EXPECT_NEAR(r.total.expected, r.subjects[0].expected + r.subjects[1].expected, 1e-9);
+        for (const TReadinessFigure &figure : {r.total, r.subjects[0], r.subjects[1]}) {
+            EXPECT_LE(0, figure.low);
+            EXPECT_LE(figure.low, figure.expected);
+            EXPECT_LE(figure.expected, figure.high);
+            EXPECT_LE(figure.high, figure.max);
+        }
+        EXPECT_NEAR(r.subjects[0].expected / r.subjects[0].max, c.algebraShare, 0.12);
+        EXPECT_NEAR(r.subjects[1].expected / r.subjects[1].max, c.physicsShare, 0.12);
+    }
+    // A subject never answered is as uncertain as can be, not strong.
+    const TReadiness unseen = EstimateReadiness("Model", shape, {{1, {answers(40, 36, 0)}}}, Now);
+    EXPECT_LT(unseen.subjects[1].expected / unseen.subjects[1].max, 0.95);
+    EXPECT_GT(unseen.subjects[1].high - unseen.subjects[1].low, 0.2 * unseen.subjects[1].max);
+}

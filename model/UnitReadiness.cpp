@@ -1,0 +1,115 @@
+#include "UnitReadiness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace ReadinessRules;
+
+namespace {
+
+// What one subject's topics give a question: the chance it falls on each topic, and the
+// chances of a right, a wrong and a blank answer there, with the uncertainty of the first.
+struct TTopicOdds
+{
+    double share = 0;
+    double right = 0;
+    double blank = 0;
+    double uncertainty = 0;
+};
+
+} // namespace
+
+TReadiness EstimateReadiness(const QString &modelName, const std::vector<TPartShape> &shape,
+                             const QHash<int, std::vector<std::vector<TTopicAnswer>>> &topicsBySubject, qint64 now)
+{
+    TReadiness readiness;
+    readiness.modelName = modelName;
+    readiness.total.name = modelName;
+
+    // Every topic at once, so that each is pulled toward the learner's overall accuracy.
+    std::vector<std::vector<TTopicAnswer>> all;
+    std::map<int, std::pair<size_t, size_t>> range; // subject -> its topics in all
+    for (auto it = topicsBySubject.cbegin(); it != topicsBySubject.cend(); ++it) {
+        range[it.key()] = {all.size(), all.size() + it.value().size()};
+        all.insert(all.end(), it.value().begin(), it.value().end());
+    }
+    const std::vector<TTopicStanding> standings = JudgeTopics(all, now);
+    int answersAll = 0, blanksAll = 0;
+    for (const auto &topic : all)
+        for (const TTopicAnswer &answer : topic) {
+            ++answersAll;
+            blanksAll += answer.blank;
+        }
+    const double overallBlank = answersAll > 0 ? double(blanksAll) / answersAll : 0;
+    // A topic without answers stands at the learner's overall accuracy.
+    std::vector<std::vector<TTopicAnswer>> withUnknown = all;
+    withUnknown.emplace_back();
+    const TTopicStanding unknown = JudgeTopics(withUnknown, now).back();
+
+    auto odds = [&](int subjectBase) {
+        std::vector<TTopicOdds> topics;
+        const auto found = range.find(subjectBase);
+        int asked = 0;
+        if (found != range.end())
+            for (size_t i = found->second.first; i < found->second.second; ++i)
+                asked += standings[i].answers;
+        if (asked == 0) // a subject never answered: the learner's overall figures, as uncertain as can be
+            return std::vector<TTopicOdds>{{1, unknown.accuracy, std::min(overallBlank, 1 - unknown.accuracy), unknown.uncertainty}};
+        for (size_t i = found->second.first; i < found->second.second; ++i) {
+            const TTopicStanding &standing = standings[i];
+            if (standing.answers == 0)
+                continue;
+            int blanks = 0;
+            for (const TTopicAnswer &answer : all[i])
+                blanks += answer.blank;
+            const double blank = (blanks + TopicWeights::PriorAnswers * overallBlank) / (standing.answers + TopicWeights::PriorAnswers);
+            topics.push_back({double(standing.answers) / asked, standing.accuracy, std::min(blank, 1 - standing.accuracy),
+                              standing.uncertainty});
+        }
+        return topics;
+    };
+
+    std::map<int, TReadinessFigure> subjects; // by subject index
+    std::map<int, std::pair<double, double>> variances; // outcome, estimate
+    for (const TPartShape &part : shape) {
+        TReadinessFigure &figure = subjects[part.subjectIndex];
+        figure.name = part.subject;
+        figure.max += part.questions * part.rightPoints;
+        for (const TTopicOdds &topic : odds(part.subjectBase)) {
+            const double n = part.questions * topic.share;
+            const double wrong = std::max(0.0, 1 - topic.right - topic.blank);
+            const double mean = topic.right * part.rightPoints - wrong * part.wrongPoints;
+            const double square = topic.right * part.rightPoints * part.rightPoints + wrong * part.wrongPoints * part.wrongPoints;
+            figure.expected += n * mean;
+            variances[part.subjectIndex].first += n * (square - mean * mean);
+            const double spread = n * (part.rightPoints + part.wrongPoints) * topic.uncertainty;
+            variances[part.subjectIndex].second += spread * spread;
+        }
+    }
+    double totalVariance = 0;
+    for (auto &[index, figure] : subjects) {
+        const double variance = variances[index].first + variances[index].second;
+        totalVariance += variance;
+        const double sd = std::sqrt(variance);
+        figure.expected = std::clamp(figure.expected, 0.0, figure.max); // a subject never scores below 0
+        figure.low = std::clamp(figure.expected - IntervalZ * sd, 0.0, figure.max);
+        figure.high = std::clamp(figure.expected + IntervalZ * sd, 0.0, figure.max);
+        readiness.total.expected += figure.expected;
+        readiness.total.max += figure.max;
+        readiness.subjects.push_back(figure);
+    }
+    const double sd = std::sqrt(totalVariance);
+    readiness.total.low = std::clamp(readiness.total.expected - IntervalZ * sd, 0.0, readiness.total.max);
+    readiness.total.high = std::clamp(readiness.total.expected + IntervalZ * sd, 0.0, readiness.total.max);
+
+    for (const TPartShape &part : shape) {
+        if (const auto found = range.find(part.subjectBase); found != range.end()) {
+            for (size_t i = found->second.first; i < found->second.second; ++i)
+                readiness.answers += standings[i].answers;
+            range.erase(found); // each subject counted once, whatever its parts
+        }
+    }
+    readiness.enough = readiness.answers >= MinAnswers && !shape.empty();
+    return readiness;
+}
