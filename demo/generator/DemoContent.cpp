@@ -163,12 +163,18 @@ TDemoQuestion NaturalNumbers(TDemoRandom &r, const QString &format)
 {
     if (format == Digits) {
         const int a = r.Between(120, 980), b = r.Between(110, 890), c = r.Between(50, 199);
-        return WriteNumber(QStringLiteral("Compute:\n%1 + %2 − %3 = ?").arg(a).arg(b).arg(c), QString::number(a + b - c));
+        TDemoQuestion q = WriteNumber(QStringLiteral("Compute:\n%1 + %2 − %3 = ?").arg(a).arg(b).arg(c), QString::number(a + b - c));
+        q.steps = {QStringLiteral("Add first: %1 + %2 = %3.").arg(a).arg(b).arg(a + b),
+                   QStringLiteral("Then subtract: %1 − %2 = %3.").arg(a + b).arg(c).arg(a + b - c)};
+        return q;
     }
     const int a = r.Between(12, 99), b = r.Between(3, 12);
     const qint64 p = qint64(a) * b;
-    return NumberQuestion(r, format, QStringLiteral("What is %1 × %2 ?").arg(a).arg(b), p, 0,
-                          {p + a, p - a, p + 10, p - 10, p + b, qint64(a + 1) * b, p + 1});
+    TDemoQuestion q = NumberQuestion(r, format, QStringLiteral("What is %1 × %2 ?").arg(a).arg(b), p, 0,
+                                     {p + a, p - a, p + 10, p - 10, p + b, qint64(a + 1) * b, p + 1});
+    q.steps = {QStringLiteral("Split the tens from the units: %1 × %2 = %3 × %2 + %4 × %2.").arg(a).arg(b).arg(a / 10 * 10).arg(a % 10),
+               QStringLiteral("= %1 + %2 = %3.").arg(a / 10 * 10 * b).arg(a % 10 * b).arg(p)};
+    return q;
 }
 
 TDemoQuestion Fractions(TDemoRandom &r, const QString &format)
@@ -195,9 +201,12 @@ TDemoQuestion Fractions(TDemoRandom &r, const QString &format)
         return den == 1 ? QString::number(num) : QStringLiteral("%1/%2").arg(num).arg(den);
     };
     const QString correct = fraction(a + b, q);
-    return ChooseOne(r, QStringLiteral("What is %1/%3 + %2/%3 ?\nGive the result in lowest terms.").arg(a).arg(b).arg(q), correct,
+    TDemoQuestion question = ChooseOne(r, QStringLiteral("What is %1/%3 + %2/%3 ?\nGive the result in lowest terms.").arg(a).arg(b).arg(q), correct,
                      {fraction(a + b, 2 * q), fraction(a * b, q), fraction(a + b + 1, q), fraction(a + b - 1, q),
                       fraction(a + b, q + 1), QStringLiteral("%1/%2").arg(a + b).arg(2 * q + 1)});
+    question.steps = {QStringLiteral("The denominators are equal: add the numerators, %1 + %2 = %3.").arg(a).arg(b).arg(a + b),
+                      QStringLiteral("%1/%2 in lowest terms (divide both by %3) is %4.").arg(a + b).arg(q).arg(std::gcd(a + b, q)).arg(correct)};
+    return question;
 }
 
 TDemoQuestion Percentages(TDemoRandom &r, const QString &format)
@@ -212,8 +221,11 @@ TDemoQuestion Percentages(TDemoRandom &r, const QString &format)
                            QString::number(price));
     }
     const qint64 part = qint64(base) * percent / 100;
-    return NumberQuestion(r, format, QStringLiteral("What is %1% of %2 ?").arg(percent).arg(base), part, 0,
-                          {base - part, part * 2, part + 10, part / 2, part + percent, base / percent, part - 5});
+    TDemoQuestion q = NumberQuestion(r, format, QStringLiteral("What is %1% of %2 ?").arg(percent).arg(base), part, 0,
+                                     {base - part, part * 2, part + 10, part / 2, part + percent, base / percent, part - 5});
+    q.steps = {QStringLiteral("%1% means %1 hundredths: %2 × %1 / 100.").arg(percent).arg(base),
+               QStringLiteral("%1 / 100 = %2, and %2 × %3 = %4.").arg(base).arg(double(base) / 100).arg(percent).arg(part)};
+    return q;
 }
 
 TDemoQuestion Powers(TDemoRandom &r, const QString &format)

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Width = 1000;
@@ -59,6 +61,64 @@ void Choices(QPainter &p, qreal x, qreal y, qreal width, const QStringList &opti
 
 } // namespace
 
+namespace {
+
+QByteArray Png(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The answer in words: the chosen option, the number, or each item with its match.
+QStringList AnswerLines(const TDemoQuestion &question)
+{
+    static const QString letters = QStringLiteral("ABCDE");
+    if (question.format == u"#") {
+        const int index = int(letters.indexOf(question.answer));
+        return {QStringLiteral("Answer: %1) %2").arg(question.answer, question.options.value(index))};
+    }
+    if (question.format == u"(######)")
+        return {QStringLiteral("Answer: %1").arg(QString(question.answer).remove(u'(').remove(u')').remove(u'#'))};
+    QStringList lines;
+    for (int i = 0; i < question.items.size(); ++i) {
+        const QString group = question.answer.mid(7 * i + 1, 5);
+        const int column = int(std::find_if(group.begin(), group.end(), [](QChar c) { return c != u'#'; }) - group.begin());
+        lines.append(QStringLiteral("%1) %2  →  %3) %4").arg(i + 1).arg(question.items.at(i), letters.mid(column, 1),
+                                                              question.options.value(column)));
+    }
+    return lines;
+}
+
+} // namespace
+
+QByteArray RenderSolutionPng(const TDemoQuestion &question, const QString &topic)
+{
+    constexpr int SolutionHeight = 360;
+    QImage image(Width, SolutionHeight, QImage::Format_RGB32);
+    image.fill(QColor(0xF7, 0xFB, 0xF2));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.fillRect(QRectF(0, 0, Width, 48), QColor(0xE3, 0xF1, 0xD4));
+        p.setPen(Muted);
+        p.setFont(Font(18, true));
+        p.drawText(QRectF(32, 0, Width - 64, 48), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Worked solution  ·  ") + topic);
+        p.setPen(TextColor);
+        qreal y = 64;
+        for (const QString &step : question.steps)
+            y = Paragraph(p, QRectF(48, y, Width - 96, SolutionHeight - y), step, Font(24)) + 8;
+        if (question.steps.isEmpty())
+            y = Paragraph(p, QRectF(48, y, Width - 96, SolutionHeight - y), question.text, Font(22)) + 12;
+        for (const QString &line : AnswerLines(question))
+            y = Paragraph(p, QRectF(48, y, Width - 96, SolutionHeight - y), line, Font(26, true)) + 6;
+    }
+    return Png(image);
+}
+
 QByteArray RenderQuestionPng(const TDemoQuestion &question, const QString &subject, const QString &topic)
 {
     QImage image(Width, Height, QImage::Format_RGB32);
@@ -106,9 +166,5 @@ QByteArray RenderQuestionPng(const TDemoQuestion &question, const QString &subje
             p.restore();
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return Png(image);
 }

@@ -16,6 +16,9 @@ struct TDemoQuestion
     QString text;          // the question itself; "\n" starts a new line
     QStringList options;   // "#": the five choices A..E; matching: the five choices A..E
     QStringList items;     // matching: the three items 1..3
+    // The worked solution's steps before its answer; empty: the answer alone, reasoned from the
+    // choices.
+    QStringList steps;
     // Draws a figure into the given area of the picture; empty when the question has none.
     std::function<void(QPainter &, const QRectF &)> figure;
 };

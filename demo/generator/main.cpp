@@ -125,7 +125,7 @@ int Generate(const QString &out)
     const QString import = out + QStringLiteral("/import");
     const QList<TDemoSubject> subjects = DemoSubjects();
 
-    QStringList manifest{QStringLiteral("subject,sub_branch,topic,question,format,answer,picture")};
+    QStringList manifest{QStringLiteral("subject,sub_branch,topic,question,format,answer,picture,solution")};
     const QStringList sql{"-- The demo's published client version, made by tavelko_demo_gen.",
                           QStringLiteral("INSERT INTO e_versions (version) VALUES (%1);").arg(TAVELKO_VERSION)};
     TDemoRandom random(20261211);
@@ -162,12 +162,14 @@ int Generate(const QString &out)
                         }
                         const QString name = QStringLiteral("q%1").arg(++id);
                         const QString picture = QStringLiteral("pictures/%1/%2.png").arg(folder, name);
-                        manifest << QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                        const QString solution = QStringLiteral("pictures/%1/%2.solution.png").arg(folder, name);
+                        manifest << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
                                         .arg(p + 1)
                                         .arg(subject.HasSubBranches() ? QString::number(s + 1) : QString())
                                         .arg(t + 1)
-                                        .arg(name, question.format, question.answer, picture);
+                                        .arg(name, question.format, question.answer, picture, solution);
                         WriteBytes(import + u'/' + picture, RenderQuestionPng(question, subject.name, topic.name));
+                        WriteBytes(import + u'/' + solution, RenderSolutionPng(question, topic.name));
                         ++pictures;
                         ++made;
                     }

@@ -30,6 +30,7 @@ struct TQuestionRow
     QString path;
     QString answer;
     QString picture;
+    QString solution;
 };
 
 QString ContentDir()
@@ -60,7 +61,7 @@ protected:
             const QString branch = line.SubBranch.isEmpty() ? QString() : line.SubBranch + u'/';
             questions.push_back({line.Line, line.Format,
                                  QStringLiteral("DataBase/%1/%2%3/%4").arg(line.Subject, branch, line.Topic, line.Question),
-                                 line.Answer, line.Picture});
+                                 line.Answer, line.Picture, line.Solution});
         }
         const QRegularExpression version(QStringLiteral(R"(^INSERT INTO e_versions \(version\) VALUES \((\d+)\);$)"));
         for (const QString &line : QString::fromUtf8(ReadAll("demo.sql")).split(u'\n')) {
@@ -185,15 +186,16 @@ TEST_F(DemoContentTest, EveryAnswerHasItsFormatsShape)
     }
 }
 
-TEST_F(DemoContentTest, EveryQuestionHasItsPicture)
+TEST_F(DemoContentTest, EveryQuestionHasItsPictureAndItsWorkedSolution)
 {
     for (const TQuestionRow &q : questions) {
         SCOPED_TRACE(q.path.toStdString());
-        const QString picture = QStringLiteral("%1/import/%2").arg(ContentDir(), q.picture);
-        QImageReader reader(picture, "png");
-        ASSERT_TRUE(reader.canRead()) << "missing or not a PNG";
-        EXPECT_EQ(reader.size(), QSize(1000, 600));
-        EXPECT_FALSE(reader.read().isNull());
+        for (const QString &file : {q.picture, q.solution}) {
+            QImageReader reader(QStringLiteral("%1/import/%2").arg(ContentDir(), file), "png");
+            ASSERT_TRUE(reader.canRead()) << qPrintable(file) << ": missing or not a PNG";
+            EXPECT_EQ(reader.size().width(), 1000);
+            EXPECT_FALSE(reader.read().isNull());
+        }
     }
 }
 
