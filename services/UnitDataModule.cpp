@@ -147,40 +147,87 @@ std::vector<qint64> TDataModuleMain::Choose(std::vector<qint64> &candidates, con
 TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex,
                                                  bool _SubExists, const QString &SelectToken, const QString &QFormat)
 {
+    return DrawFromPools(ExamModel, _SubExists, QFormat, {{SelectToken, MaxThemeIndex, Count}}, Count);
+}
+
+TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
+                                              const std::vector<TDrawPool> &pools, qint32 Total)
+{
     if (!Connect())
         return {};
     TCloseOnExit close(*fConnection);
     // The index serves the patterns the assembly makes: a prefix ending in "/", then "%".
-    const QString prefix = SelectToken.endsWith(u'%') ? SelectToken.chopped(1) : QString();
-    const bool indexable = fIndex && prefix.endsWith(u'/') && !prefix.contains(u'%') && !prefix.contains(u'_');
+    auto prefixOf = [](const QString &token) { return token.endsWith(u'%') ? token.chopped(1) : QString(); };
+    auto indexable = [&](const QString &prefix) {
+        return fIndex && prefix.endsWith(u'/') && !prefix.contains(u'%') && !prefix.contains(u'_');
+    };
+    const bool allIndexable = std::all_of(pools.begin(), pools.end(), [&](const TDrawPool &pool) { return indexable(prefixOf(pool.Token)); });
     bool indexed = false;
-    if (indexable) {
+    if (!pools.empty() && allIndexable) {
         fLastSync = fIndex->Sync(*fConnection, fIndexProgress);
         indexed = fLastSync != TQuestionIndex::TSync::NoChangeLog && fLastSync != TQuestionIndex::TSync::CannotKeep;
     }
-    std::vector<qint64> candidates = indexed ? fIndex->Candidates(QFormat, prefix, _SubExists, MaxThemeIndex)
-                                             : BankCandidates(MaxThemeIndex, _SubExists, SelectToken, QFormat);
 
-    // The drawn questions' answers, and their paths as the bank has them now. One the bank no
-    // longer has as the candidates showed it (removed or moved since) is not drawn, and another
-    // takes its place while any qualify.
-    const size_t wanted = Count > 0 ? size_t(Count) : 0;
+    struct TPoolState
+    {
+        QString prefix;
+        std::vector<qint64> candidates;
+        size_t wanted = 0;
+        size_t found = 0;
+    };
+    std::vector<TPoolState> states;
+    for (const TDrawPool &pool : pools) {
+        const QString prefix = prefixOf(pool.Token);
+        states.push_back({prefix,
+                          indexed ? fIndex->Candidates(QFormat, prefix, _SubExists, pool.MaxThemeIndex)
+                                  : BankCandidates(pool.MaxThemeIndex, _SubExists, pool.Token, QFormat),
+                          pool.Count > 0 ? size_t(pool.Count) : 0});
+    }
+
+    // The drawn questions' answers, and their paths as the bank has them now, fetched for every
+    // pool at once. One the bank no longer has as the candidates showed it (removed or moved
+    // since) is not drawn, and another of its pool takes its place while any qualify; the last
+    // pool makes up what the others could not give, up to Total.
+    const size_t total = Total > 0 ? size_t(Total) : 0;
     std::mt19937_64 random = FreshGenerator();
+    QHash<qint64, qint32> used = ExamModel.IDS;
     TBaseQuestions result;
-    while (result.size() < wanted) {
-        const std::vector<qint64> chosen = Choose(candidates, ExamModel.IDS, wanted - result.size(), random);
+    for (;;) {
+        std::vector<qint64> chosen;
+        QHash<qint64, size_t> poolOf;
+        for (size_t i = 0; i < states.size(); ++i) {
+            TPoolState &state = states[i];
+            size_t wanted = state.wanted > state.found ? state.wanted - state.found : 0;
+            if (i + 1 == states.size()) // the last makes up the rest
+                wanted = std::max(wanted, total > result.size() + chosen.size() ? total - result.size() - chosen.size() : size_t(0));
+            wanted = std::min(wanted, total > result.size() + chosen.size() ? total - result.size() - chosen.size() : size_t(0));
+            if (wanted == 0)
+                continue;
+            for (const qint64 id : Choose(state.candidates, used, wanted, random)) {
+                chosen.push_back(id);
+                poolOf.insert(id, i);
+                used.insert(id, -1);
+            }
+        }
         if (chosen.empty())
             break;
         QSet<qint64> found;
-        for (TBaseQuestion &question : FetchQuestions(chosen)) {
-            qint32 topic = 0;
-            const bool stillQualifies = question.Format == QFormat && (prefix.isEmpty() || question.Path.startsWith(prefix)) &&
-                                        ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic) &&
-                                        topic <= MaxThemeIndex;
-            if (!stillQualifies)
-                continue;
-            found.insert(question.Id);
-            result.push_back(std::move(question));
+        for (size_t from = 0; from < chosen.size(); from += FetchSlice) {
+            const std::vector<qint64> slice(chosen.begin() + qsizetype(from),
+                                            chosen.begin() + qsizetype(std::min(chosen.size(), from + FetchSlice)));
+            for (TBaseQuestion &question : FetchQuestions(slice)) {
+                const size_t pool = poolOf.value(question.Id);
+                qint32 topic = 0;
+                const bool stillQualifies = question.Format == QFormat
+                                            && (states[pool].prefix.isEmpty() || question.Path.startsWith(states[pool].prefix))
+                                            && ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic)
+                                            && topic <= pools[pool].MaxThemeIndex;
+                if (!stillQualifies)
+                    continue;
+                found.insert(question.Id);
+                ++states[pool].found;
+                result.push_back(std::move(question));
+            }
         }
         if (indexed) {
             QList<qint64> gone;
@@ -190,6 +237,8 @@ TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 C
             }
             fIndex->Forget(gone);
         }
+        if (found.size() == chosen.size())
+            break; // every pool has what it could give
     }
     std::sort(result.begin(), result.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
     for (const TBaseQuestion &question : result)
@@ -223,10 +272,8 @@ TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)
         return {};
     TCloseOnExit close(*fConnection);
     TBaseQuestions questions;
-    // In slices, so that no statement grows with a long queue.
-    constexpr size_t Slice = 500;
-    for (size_t from = 0; from < ids.size(); from += Slice) {
-        TBaseQuestions slice = FetchQuestions({ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + Slice))});
+    for (size_t from = 0; from < ids.size(); from += FetchSlice) {
+        TBaseQuestions slice = FetchQuestions({ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + FetchSlice))});
         std::move(slice.begin(), slice.end(), std::back_inserter(questions));
     }
     std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });

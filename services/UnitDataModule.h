@@ -27,6 +27,15 @@ struct TBaseQuestion
 };
 using TBaseQuestions = std::vector<TBaseQuestion>;
 
+// Where one share of a draw comes from: the questions whose Path matches the LIKE pattern Token
+// with a topic of at most MaxThemeIndex, Count of them.
+struct TDrawPool
+{
+    QString Token;
+    qint32 MaxThemeIndex = 0;
+    qint32 Count = 0;
+};
+
 // The question bank. Every operation opens the connection and closes it again on every path, so
 // no connection stays open between operations (the version query aside). A connection that
 // cannot be made raises TTavelkoError with row 7, "Could not connect to network!", in the current
@@ -54,6 +63,12 @@ public:
     // shorter than Count when fewer new questions exist. IDS stays unchanged on any failure.
     TBaseQuestions GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex, bool _SubExists,
                                     const QString &SelectToken, const QString &QFormat);
+    // One draw from several pools, in order, up to Total questions of one format: each pool gives
+    // its Count where it can (none the exam or an earlier pool has), the last makes up what the
+    // others could not. One sync of the index and one fetch for all of them. As GetBaseQuestions
+    // otherwise: drawn ids enter IDS with -1, sorted by id, fewer only when no more qualify.
+    TBaseQuestions DrawFromPools(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
+                                 const std::vector<TDrawPool> &pools, qint32 Total);
     // The questions of these ids that the bank has, as it has them now, sorted by id.
     TBaseQuestions GetQuestionsById(const std::vector<qint64> &ids);
     // The account of an installation identifier, -1 when there is none.
@@ -86,6 +101,8 @@ public:
 
 private:
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
+    // Ids asked of the bank in one statement at most, so that no statement grows without bound.
+    static constexpr size_t FetchSlice = 500;
     // The questions of these ids on the open connection, in no order.
     TBaseQuestions FetchQuestions(const std::vector<qint64> &ids);
     std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
