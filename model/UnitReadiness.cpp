@@ -47,13 +47,57 @@ TReadiness EstimateReadiness(const QString &modelName, const std::vector<TPartSh
     withUnknown.emplace_back();
     const TTopicStanding unknown = JudgeTopics(withUnknown, now).back();
 
+    // The learner's trend: the recency-weighted answers' share right against their day (a
+    // weighted least-squares line), so that each topic's estimate, made of answers of some days
+    // ago, is carried on to today.
+    const double day = double(now) / 86400;
+    auto weightOf = [&](const TTopicAnswer &answer) {
+        return std::pow(0.5, std::max(0.0, day - double(answer.at) / 86400) / TopicWeights::HalfLifeDays);
+    };
+    double sumW = 0, sumT = 0, sumY = 0;
+    for (const auto &topic : all)
+        for (const TTopicAnswer &answer : topic) {
+            const double w = weightOf(answer);
+            sumW += w;
+            sumT += w * double(answer.at) / 86400;
+            sumY += w * (answer.right ? 1 : 0);
+        }
+    double slope = 0;
+    if (sumW > 0) {
+        const double meanT = sumT / sumW, meanY = sumY / sumW;
+        double sxy = 0, sxx = 0;
+        for (const auto &topic : all)
+            for (const TTopicAnswer &answer : topic) {
+                const double w = weightOf(answer), t = double(answer.at) / 86400 - meanT;
+                sxy += w * t * ((answer.right ? 1 : 0) - meanY);
+                sxx += w * t * t;
+            }
+        slope = sxx > 0 ? sxy / sxx : 0;
+    }
+    // Where each topic's answers stand in time, by the same weights: their weighted mean age.
+    auto carried = [&](size_t i, double accuracy) {
+        double w = 0, age = 0;
+        for (const TTopicAnswer &answer : all[i]) {
+            const double weight = weightOf(answer);
+            w += weight;
+            age += weight * std::max(0.0, day - double(answer.at) / 86400);
+        }
+        return w > 0 ? std::clamp(accuracy + slope * age / w, 0.0, 1.0) : accuracy;
+    };
+
     auto odds = [&](int subjectBase) {
         std::vector<TTopicOdds> topics;
+        // A full exam's questions fall on the topics as those of the full exams so far did (the
+        // practice of chosen topics leans on the weak ones); without full exams, as all did.
         const auto found = range.find(subjectBase);
-        int asked = 0;
+        std::vector<int> drawn;
+        int asked = 0, askedFull = 0;
         if (found != range.end())
-            for (size_t i = found->second.first; i < found->second.second; ++i)
+            for (size_t i = found->second.first; i < found->second.second; ++i) {
+                drawn.push_back(int(std::count_if(all[i].begin(), all[i].end(), [](const TTopicAnswer &a) { return a.fullExam; })));
+                askedFull += drawn.back();
                 asked += standings[i].answers;
+            }
         if (asked == 0) // a subject never answered: the learner's overall figures, as uncertain as can be
             return std::vector<TTopicOdds>{{1, unknown.accuracy, std::min(overallBlank, 1 - unknown.accuracy), unknown.uncertainty}};
         for (size_t i = found->second.first; i < found->second.second; ++i) {
@@ -64,8 +108,9 @@ TReadiness EstimateReadiness(const QString &modelName, const std::vector<TPartSh
             for (const TTopicAnswer &answer : all[i])
                 blanks += answer.blank;
             const double blank = (blanks + TopicWeights::PriorAnswers * overallBlank) / (standing.answers + TopicWeights::PriorAnswers);
-            topics.push_back({double(standing.answers) / asked, standing.accuracy, std::min(blank, 1 - standing.accuracy),
-                              standing.uncertainty});
+            const double accuracy = carried(i, standing.accuracy);
+            const double share = askedFull > 0 ? double(drawn[i - found->second.first]) / askedFull : double(standing.answers) / asked;
+            topics.push_back({share, accuracy, std::min(blank, 1 - accuracy), standing.uncertainty});
         }
         return topics;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace TopicWeights;
@@ -19,20 +20,35 @@ double HalfLives(double days, double halfLife)
 
 std::vector<TTopicStanding> JudgeTopics(const std::vector<std::vector<TTopicAnswer>> &topics, qint64 now)
 {
+    std::vector<const std::vector<TTopicAnswer> *> pointers;
+    for (const auto &topic : topics)
+        pointers.push_back(&topic);
+    return JudgeTopics(pointers, now);
+}
+
+std::vector<TTopicStanding> JudgeTopics(const std::vector<const std::vector<TTopicAnswer> *> &topics, qint64 now)
+{
     std::vector<TTopicStanding> standings(topics.size());
     std::vector<double> right(topics.size(), 0);
     double allRight = 0, allEvidence = 0;
+    // The answers of one exam share their moment: its weight is worked out once.
+    qint64 weighedAt = std::numeric_limits<qint64>::min();
+    double weighed = 0;
     for (size_t i = 0; i < topics.size(); ++i) {
         TTopicStanding &standing = standings[i];
         qint64 last = -1;
-        for (const TTopicAnswer &answer : topics[i]) {
-            const double weight = HalfLives(double(now - answer.at) / SecondsPerDay, HalfLifeDays);
+        for (const TTopicAnswer &answer : *topics[i]) {
+            if (answer.at != weighedAt) {
+                weighedAt = answer.at;
+                weighed = HalfLives(double(now - answer.at) / SecondsPerDay, HalfLifeDays);
+            }
+            const double weight = weighed;
             standing.evidence += weight;
             right[i] += answer.right ? weight : 0;
             standing.rightAnswers += answer.right ? 1 : 0;
             last = std::max(last, answer.at);
         }
-        standing.answers = int(topics[i].size());
+        standing.answers = int(topics[i]->size());
         standing.daysSincePractised = last < 0 ? -1 : std::max(0.0, double(now - last) / SecondsPerDay);
         allRight += right[i];
         allEvidence += standing.evidence;

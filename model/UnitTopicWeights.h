@@ -30,6 +30,7 @@ struct TTopicAnswer
     qint64 at = 0;
     bool right = false;
     bool blank = false;
+    bool fullExam = true; // asked by an exam as its model draws it, not by a practice of chosen topics
 };
 
 // Where a topic stands for the learner.
@@ -48,6 +49,8 @@ struct TTopicStanding
 // answers stands at the overall accuracy with the largest uncertainty and full staleness: it is
 // uncertain, not strong.
 std::vector<TTopicStanding> JudgeTopics(const std::vector<std::vector<TTopicAnswer>> &topics, qint64 now);
+// The same over answers kept elsewhere (none is null).
+std::vector<TTopicStanding> JudgeTopics(const std::vector<const std::vector<TTopicAnswer> *> &topics, qint64 now);
 
 // How many of count questions each topic gets: first one for every topic with answers, the most
 // favoured first while the count lasts; the rest in proportion to the weights (largest

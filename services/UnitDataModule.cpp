@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <chrono>
 #include <random>
 
@@ -171,18 +172,13 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
     struct TPoolState
     {
         QString prefix;
-        std::vector<qint64> candidates;
+        std::optional<std::vector<qint64>> candidates; // read when the pool is first drawn from
         size_t wanted = 0;
         size_t found = 0;
     };
     std::vector<TPoolState> states;
-    for (const TDrawPool &pool : pools) {
-        const QString prefix = prefixOf(pool.Token);
-        states.push_back({prefix,
-                          indexed ? fIndex->Candidates(QFormat, prefix, _SubExists, pool.MaxThemeIndex)
-                                  : BankCandidates(pool.MaxThemeIndex, _SubExists, pool.Token, QFormat),
-                          pool.Count > 0 ? size_t(pool.Count) : 0});
-    }
+    for (const TDrawPool &pool : pools)
+        states.push_back({prefixOf(pool.Token), std::nullopt, pool.Count > 0 ? size_t(pool.Count) : 0});
 
     // The drawn questions' answers, and their paths as the bank has them now, fetched for every
     // pool at once. One the bank no longer has as the candidates showed it (removed or moved
@@ -203,7 +199,10 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
             wanted = std::min(wanted, total > result.size() + chosen.size() ? total - result.size() - chosen.size() : size_t(0));
             if (wanted == 0)
                 continue;
-            for (const qint64 id : Choose(state.candidates, used, wanted, random)) {
+            if (!state.candidates)
+                state.candidates = indexed ? fIndex->Candidates(QFormat, state.prefix, _SubExists, pools[i].MaxThemeIndex)
+                                           : BankCandidates(pools[i].MaxThemeIndex, _SubExists, pools[i].Token, QFormat);
+            for (const qint64 id : Choose(*state.candidates, used, wanted, random)) {
                 chosen.push_back(id);
                 poolOf.insert(id, i);
                 used.insert(id, -1);

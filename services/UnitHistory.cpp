@@ -227,18 +227,31 @@ std::vector<TMistake> THistory::Mistakes() const
 
 QHash<TTopicPlace, std::vector<TTopicAnswer>> THistory::TopicAnswers() const
 {
-    QHash<TTopicPlace, std::vector<TTopicAnswer>> answers;
     QSqlDatabase db = fStore.Database();
     if (!db.isValid())
-        return answers;
+        return {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT q.subject_base, q.sub, q.topic, a.finished_at, q.outcome FROM attempt_questions q"
-                                  " JOIN attempts a ON a.id = q.attempt_id WHERE q.topic >= 0 ORDER BY a.finished_at")))
-        while (query.next())
-            answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}].push_back(
-                {query.value(3).toLongLong() / 1000, query.value(4).toInt() == int(TAnswerOutcome::Right),
-                 query.value(4).toInt() == int(TAnswerOutcome::Blank)});
+    // Read once and kept while the newest attempt stays the same (another window may add one).
+    if (!query.exec(QStringLiteral("SELECT max(id) FROM attempts")) || !query.next())
+        return {};
+    const qint64 newest = query.value(0).toLongLong();
+    if (fTopicAnswers && fTopicAnswersNewest == newest)
+        return *fTopicAnswers;
+    QHash<TTopicPlace, std::vector<TTopicAnswer>> answers;
+    // From the sums kept per topic and attempt: a row per topic an attempt asked, not per question.
+    if (query.exec(QStringLiteral("SELECT r.subject_base, r.sub, r.topic, a.finished_at, r.asked, r.answered, r.right_, a.kind"
+                                  " FROM topic_results r JOIN attempts a ON a.id = r.attempt_id WHERE r.topic >= 0")))
+        while (query.next()) {
+            std::vector<TTopicAnswer> &topic = answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}];
+            const qint64 at = query.value(3).toLongLong() / 1000;
+            const int asked = query.value(4).toInt(), answered = query.value(5).toInt(), right = query.value(6).toInt();
+            const bool full = query.value(7).toInt() == int(TAttemptKind::Full);
+            for (int i = 0; i < asked; ++i)
+                topic.push_back({at, i < right, i >= answered, full});
+        }
+    fTopicAnswers = answers;
+    fTopicAnswersNewest = newest;
     return answers;
 }
 

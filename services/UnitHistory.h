@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -106,7 +107,7 @@ public:
     std::vector<TMistake> Mistakes() const;
     // How ready the learner is for the next full exam of each model taken in full here.
     std::vector<TReadiness> Readiness(qint64 now) const;
-    // Every answer of every attempt by topic (those of unknown topic left out), oldest first.
+    // Every answer of every attempt by topic (those of unknown topic left out), in no order.
     QHash<TTopicPlace, std::vector<TTopicAnswer>> TopicAnswers() const;
     // The names of the topic structure, kept for later runs (the newest win).
     bool KeepTopicNames(const QHash<TTopicPlace, QString> &names);
@@ -119,4 +120,6 @@ private:
     static bool KeepShape(QSqlQuery &query, const TAttempt &attempt);
 
     TLocalStore &fStore;
+    mutable std::optional<QHash<TTopicPlace, std::vector<TTopicAnswer>>> fTopicAnswers;
+    mutable qint64 fTopicAnswersNewest = 0;
 };

@@ -12,12 +12,15 @@ std::vector<int> TWeakTopicPlan::Shares(int subjectBase, int sub, int bound, int
     if (bound <= 0 || count <= 0)
         return {};
     // The part's topics first, then every other topic answered, for the overall accuracy.
-    std::vector<std::vector<TTopicAnswer>> topics;
-    for (int topic = 1; topic <= bound; ++topic)
-        topics.push_back(fAnswers.value({subjectBase, sub, topic}));
+    static const std::vector<TTopicAnswer> None;
+    std::vector<const std::vector<TTopicAnswer> *> topics;
+    for (int topic = 1; topic <= bound; ++topic) {
+        const auto found = fAnswers.constFind({subjectBase, sub, topic});
+        topics.push_back(found != fAnswers.cend() ? &*found : &None);
+    }
     for (auto it = fAnswers.cbegin(); it != fAnswers.cend(); ++it)
         if (!(it.key().subjectBase == subjectBase && it.key().sub == sub && it.key().topic >= 1 && it.key().topic <= bound))
-            topics.push_back(it.value());
+            topics.push_back(&it.value());
     std::vector<TTopicStanding> standings = JudgeTopics(topics, fNow);
     standings.resize(size_t(bound));
     // The bank's draw of each topic tells what it holds; here any topic may take the whole part.

@@ -233,7 +233,7 @@ TEST(History, TheMistakesQueueEntersAndLeaves)
         EXPECT_EQ(queued.front().format, "#");
         // The store as the previous version left it: the same history, no queue.
         QSqlQuery query(store.Database());
-        for (const char *statement : {"DROP TABLE mistakes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
+        for (const char *statement : {"DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
             ASSERT_TRUE(query.exec(statement)) << statement;
     }
     TLocalStore store(path);
@@ -258,7 +258,8 @@ TEST(History, TopicAnswersAndKinds)
         ASSERT_TRUE(history.RecordAttempt(attempt));
     const auto answers = history.TopicAnswers();
     ASSERT_EQ(answers.size(), 1);
-    const std::vector<TTopicAnswer> &topic = answers.value({2, 1, 3});
+    std::vector<TTopicAnswer> topic = answers.value({2, 1, 3});
+    std::sort(topic.begin(), topic.end(), [](const TTopicAnswer &a, const TTopicAnswer &b) { return a.at < b.at; });
     ASSERT_EQ(topic.size(), 2u);
     EXPECT_EQ(topic[0].at, 1800000000);
     EXPECT_TRUE(topic[0].right);
