@@ -37,15 +37,22 @@ inline void SeedMillionQuestions()
     TSqlStatement(connection, "ANALYZE TABLE e_all_questions").Execute();
 }
 
+// The servers that scripts/bench started; false (and said why) without them.
+inline bool FindServers()
+{
+    if (LoadServerEnvironment())
+        return true;
+    std::fprintf(stderr, "No servers: run through scripts/bench, which starts them.\n");
+    return false;
+}
+
 // For the benchmarks that need the question bank and the file cloud: finds the servers that
 // scripts/bench started, lays down the data, then runs and compares.
 inline int RunAgainstServers(int argc, char **argv, const std::function<void()> &seed, const TRatios &ratios)
 {
     QCoreApplication app(argc, argv);
-    if (!LoadServerEnvironment()) {
-        std::fprintf(stderr, "No servers: run through scripts/bench, which starts them.\n");
+    if (!FindServers())
         return 1;
-    }
     seed();
     return RunWithRatios(argc, argv, ratios);
 }

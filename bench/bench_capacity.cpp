@@ -173,10 +173,8 @@ double DrawMs(TDataModuleMain &bank, int draws = 7)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!LoadServerEnvironment()) {
-        std::fprintf(stderr, "No servers: run through scripts/bench, which starts them.\n");
+    if (!FindServers())
         return 1;
-    }
     if (argc > 1 && QByteArray(argv[1]) == "--learner")
         return Learner(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     SeedMillionQuestions();

@@ -233,10 +233,8 @@ void PrintRatio(const char *what, double measured, double reference, double goal
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!LoadServerEnvironment()) {
-        std::fprintf(stderr, "No servers: run through scripts/bench, which starts them.\n");
+    if (!FindServers())
         return 1;
-    }
     TSqlConnection admin(AdminConfig());
     admin.Open();
     RemoveSubject(admin);
