@@ -51,6 +51,7 @@ TReviewPage::TReviewPage(QWidget *parent)
     big.setPixelSize(20);
     for (QLabel *label : {fCorrect, fGiven}) {
         label->setFont(big);
+        label->setWordWrap(true); // a long answer in words goes on a second line rather than off the edge
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         answers->addWidget(label, 1);
     }

@@ -1266,6 +1266,11 @@ private slots:
             QVERIFY2(whole(list->fontMetrics(), list->item(i)->text(), list->viewport()->width() - 8, row.height()),
                      qPrintable(list->item(i)->text()));
         }
+        window->layout()->activate();
+        for (QLabel *answer : pages.Review->findChildren<QLabel *>())
+            if (answer->text() == pages.Review->GivenText() || answer->text() == pages.Review->CorrectText())
+                QVERIFY2(whole(answer->fontMetrics(), answer->text(), answer->contentsRect().width(), answer->contentsRect().height()),
+                         qPrintable(answer->text()));
 
         pages.Progress->OnBack = {};
         pages.ShowProgress();
