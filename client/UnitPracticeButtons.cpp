@@ -32,31 +32,31 @@ QString Reason(const QString &name, const TTopicStanding &standing)
 
 TPracticeButtons::TPracticeButtons(TFormMain &window) : QObject(&window), fWindow(window)
 {
-    // Beside Create exam, on a row of their own.
+    // Under Create exam, one above the other at their own widths: side by side they would not fit
+    // the panel in every language.
     QWidget *panel = window.ButtonCreate->parentWidget();
     auto *params = qobject_cast<QBoxLayout *>(panel->layout());
-    const int at = params->indexOf(window.ButtonCreate);
-    params->removeWidget(window.ButtonCreate);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(window.ButtonCreate);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(8);
     ButtonWeakTopics = new QPushButton(panel);
     ButtonMistakes = new QPushButton(panel);
+    QFont font = window.ButtonCreate->font();
+    font.setPixelSize(15);
     for (QPushButton *button : {ButtonWeakTopics, ButtonMistakes}) {
-        button->setMinimumHeight(window.ButtonCreate->minimumHeight());
-        row->addWidget(button);
+        button->setFont(font);
+        button->setMinimumHeight(38);
+        column->addWidget(button, 0, Qt::AlignLeft);
     }
-    row->addStretch(1);
-    params->insertLayout(at, row);
+    params->insertLayout(params->indexOf(window.ButtonCreate) + 1, column);
 
     // Why the topics were favoured, above Start on the build page.
     QWidget *build = window.CardPanel->widget(TFormMain::CardBuildExam);
     Reasons = new QLabel(build);
     Reasons->setWordWrap(true);
     Reasons->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont font = Reasons->font();
-    font.setPixelSize(16);
-    Reasons->setFont(font);
+    QFont reasonsFont = Reasons->font();
+    reasonsFont.setPixelSize(16);
+    Reasons->setFont(reasonsFont);
     Reasons->setStyleSheet(QStringLiteral("color: #1F3A5F; margin: 24px;"));
     Reasons->hide();
     qobject_cast<QBoxLayout *>(build->layout())->insertWidget(0, Reasons);
@@ -70,6 +70,8 @@ void TPracticeButtons::Translate()
 {
     ButtonWeakTopics->setText(Tr(162));
     ButtonMistakes->setText(Tr(163));
+    for (QPushButton *button : {ButtonWeakTopics, ButtonMistakes}) // some air about the text
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 32);
 }
 
 void TPracticeButtons::ClearReasons()

@@ -1161,6 +1161,14 @@ private slots:
         WaitForFinish(*window);
         qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget())->click();
         WaitForFinish(*window);
+        // The three ways to build an exam, each with the room its text asks for.
+        window->layout()->activate();
+        Snapshot(window.get(), "topics-" + name);
+        for (QPushButton *button : {window->ButtonCreate, window->Practice->ButtonWeakTopics, window->Practice->ButtonMistakes}) {
+            QVERIFY2(button->isVisibleTo(window.get()), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 px").arg(button->text()).arg(button->width())));
+        }
         window->ButtonCreate->click();
         // While the questions come, the spinner stays clear of the waiting text.
         QVERIFY(window->ActivityIndicator && window->ActivityIndicator->isVisible());
