@@ -147,6 +147,13 @@ TDemoQuestion NumberQuestion(TDemoRandom &r, const QString &format, const QStrin
                      WithUnit(NearMisses(r, correct, scale, slips, allowNegative), unit));
 }
 
+// The question with its worked solution's steps.
+TDemoQuestion WithSteps(TDemoQuestion q, const QStringList &steps)
+{
+    q.steps = steps;
+    return q;
+}
+
 QString Superscript(int n)
 {
     static const QString digits = QStringLiteral("⁰¹²³⁴⁵⁶⁷⁸⁹");
@@ -154,6 +161,12 @@ QString Superscript(int n)
     for (QChar c : QString::number(n))
         text += digits.at(c.digitValue());
     return text;
+}
+
+// "7²": passed to arg() whole, since a "²" right after a placeholder would read as its digit.
+QString Squared(int n)
+{
+    return QString::number(n) + Superscript(2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +199,10 @@ TDemoQuestion Fractions(TDemoRandom &r, const QString &format)
             tenths = r.Between(11, 99);
             n = r.Between(2, 9);
         } while ((tenths * n) % 10 == 0 || tenths % 10 == 0);
-        return WriteNumber(QStringLiteral("Compute:\n%1 × %2 = ?").arg(Decimal(tenths, 1)).arg(n), Decimal(qint64(tenths) * n, 1));
+        TDemoQuestion q = WriteNumber(QStringLiteral("Compute:\n%1 × %2 = ?").arg(Decimal(tenths, 1)).arg(n), Decimal(qint64(tenths) * n, 1));
+        q.steps = {QStringLiteral("Multiply as whole numbers: %1 × %2 = %3.").arg(tenths).arg(n).arg(tenths * n),
+                   QStringLiteral("%1 has one decimal place, so the product has one: %2.").arg(Decimal(tenths, 1), Decimal(qint64(tenths) * n, 1))};
+        return q;
     }
     const int q = r.Pick(QList<int>{6, 8, 9, 10, 12});
     int a = 0, b = 0;
@@ -215,10 +231,13 @@ TDemoQuestion Percentages(TDemoRandom &r, const QString &format)
     const int base = 20 * r.Between(2, 40);
     if (format == Digits) {
         const qint64 price = qint64(base) * (100 - percent) / 100;
-        return WriteNumber(QStringLiteral("A price of %1 manat is lowered by %2%.\nWhat is the new price in manat?")
-                               .arg(base)
-                               .arg(percent),
-                           QString::number(price));
+        TDemoQuestion q = WriteNumber(QStringLiteral("A price of %1 manat is lowered by %2%.\nWhat is the new price in manat?")
+                                          .arg(base)
+                                          .arg(percent),
+                                      QString::number(price));
+        q.steps = {QStringLiteral("The new price is 100% − %1% = %2% of the old one.").arg(percent).arg(100 - percent),
+                   QStringLiteral("%1 × %2 / 100 = %3.").arg(base).arg(100 - percent).arg(price)};
+        return q;
     }
     const qint64 part = qint64(base) * percent / 100;
     TDemoQuestion q = NumberQuestion(r, format, QStringLiteral("What is %1% of %2 ?").arg(percent).arg(base), part, 0,
@@ -248,62 +267,90 @@ TDemoQuestion Powers(TDemoRandom &r, const QString &format)
             if (!used.contains(v))
                 spare.append(QString::number(v));
         r.Shuffle(spare);
-        return MatchThree(r, QStringLiteral("Match each power with its value."), pairs, spare);
+        TDemoQuestion q = MatchThree(r, QStringLiteral("Match each power with its value."), pairs, spare);
+        for (const auto &pair : pairs)
+            q.steps.append(QStringLiteral("%1 = %2.").arg(pair.first, pair.second));
+        return q;
     }
     if (format == Digits) {
         const int s = r.Between(4, 15), b = r.Between(2, 9);
         // Concatenated: a "²" right after a placeholder would read as one of its digits.
-        return WriteNumber(QStringLiteral("Compute:\n√") + QString::number(s * s) + QStringLiteral(" + ") + QString::number(b)
-                               + QStringLiteral("² = ?"),
-                           QString::number(s + b * b));
+        TDemoQuestion q = WriteNumber(QStringLiteral("Compute:\n√") + QString::number(s * s) + QStringLiteral(" + ")
+                                          + QString::number(b) + QStringLiteral("² = ?"),
+                                      QString::number(s + b * b));
+        q.steps = {QStringLiteral("√%1 = %2, since %2 × %2 = %1.").arg(s * s).arg(s),
+                   QStringLiteral("%1 = %2 × %2 = %3.").arg(Squared(b)).arg(b).arg(b * b),
+                   QStringLiteral("%1 + %2 = %3.").arg(s).arg(b * b).arg(s + b * b)};
+        return q;
     }
     const int b = r.Between(2, 12), e = r.Between(2, 4);
     qint64 value = 1;
     for (int i = 0; i < e; ++i)
         value *= b;
-    return NumberQuestion(r, format, QStringLiteral("What is %1%2 ?").arg(b).arg(Superscript(e)), value, 0,
-                          {qint64(b) * e, value / b, value * b, value + b, value - 1, qint64(e) * e * b});
+    TDemoQuestion q = NumberQuestion(r, format, QStringLiteral("What is %1%2 ?").arg(b).arg(Superscript(e)), value, 0,
+                                     {qint64(b) * e, value / b, value * b, value + b, value - 1, qint64(e) * e * b});
+    q.steps = {QStringLiteral("%1%2 is %3 multiplied by itself %4 times: %5 = %6.")
+                   .arg(b)
+                   .arg(Superscript(e))
+                   .arg(b)
+                   .arg(e)
+                   .arg(QStringList(e, QString::number(b)).join(QStringLiteral(" × ")))
+                   .arg(value)};
+    return q;
 }
 
 TDemoQuestion Equations(TDemoRandom &r, const QString &format)
 {
-    auto equation = [&](int &x) {
+    // The equation's text; its solution in one line goes to `step`.
+    auto equation = [&](int &x, QString &step) {
         const int a = r.Between(2, 9);
         x = r.Between(-9, 12);
         if (x == 0)
             x = 5;
         const int b = r.Between(1, 30);
         const int c = a * x + b;
+        step = QStringLiteral("%1x + %2 = %3: %1x = %3 − %2 = %4, so x = %4 / %1 = %5.").arg(a).arg(b).arg(c).arg(c - b).arg(x);
         return QStringLiteral("%1x + %2 = %3").arg(a).arg(b).arg(c);
     };
     if (format == Match) {
         QList<QPair<QString, QString>> pairs;
+        QStringList steps;
         QSet<int> used;
         while (pairs.size() < 3) {
             int x = 0;
-            const QString text = equation(x);
+            QString step;
+            const QString text = equation(x, step);
             if (used.contains(x))
                 continue;
             used.insert(x);
             pairs.append({text, QStringLiteral("x = %1").arg(x)});
+            steps.append(step);
         }
         QStringList spare;
         for (int x = -6; x <= 14; x += 2)
             if (!used.contains(x))
                 spare.append(QStringLiteral("x = %1").arg(x));
         r.Shuffle(spare);
-        return MatchThree(r, QStringLiteral("Match each equation with its solution."), pairs, spare);
+        TDemoQuestion q = MatchThree(r, QStringLiteral("Match each equation with its solution."), pairs, spare);
+        q.steps = steps;
+        return q;
     }
     int x = 0;
-    const QString text = equation(x);
-    if (format == Digits)
-        return WriteNumber(QStringLiteral("Solve for x:\n%1").arg(text), QString::number(x));
-    QStringList wrong;
-    for (int slip : {x + 1, x - 1, -x, x + 2, 2 * x, x - 3})
-        if (slip != x)
-            wrong.append(QStringLiteral("x = %1").arg(slip));
-    r.Shuffle(wrong);
-    return ChooseOne(r, QStringLiteral("Solve for x:\n%1").arg(text), QStringLiteral("x = %1").arg(x), wrong);
+    QString step;
+    const QString text = equation(x, step);
+    TDemoQuestion q;
+    if (format == Digits) {
+        q = WriteNumber(QStringLiteral("Solve for x:\n%1").arg(text), QString::number(x));
+    } else {
+        QStringList wrong;
+        for (int slip : {x + 1, x - 1, -x, x + 2, 2 * x, x - 3})
+            if (slip != x)
+                wrong.append(QStringLiteral("x = %1").arg(slip));
+        r.Shuffle(wrong);
+        q = ChooseOne(r, QStringLiteral("Solve for x:\n%1").arg(text), QStringLiteral("x = %1").arg(x), wrong);
+    }
+    q.steps = {step};
+    return q;
 }
 
 TDemoQuestion Sequences(TDemoRandom &r, const QString &format)
@@ -311,21 +358,28 @@ TDemoQuestion Sequences(TDemoRandom &r, const QString &format)
     const int a = r.Between(-5, 20), d = r.Between(2, 9), n = r.Between(6, 20);
     if (format == Digits) {
         const qint64 sum = qint64(n) * (2 * a + (n - 1) * d) / 2;
-        return WriteNumber(QStringLiteral("An arithmetic progression starts with %1 and its difference is %2.\n"
-                                          "What is the sum of its first %3 terms?")
-                               .arg(a)
-                               .arg(d)
-                               .arg(n),
-                           QString::number(sum));
+        const qint64 last = a + qint64(n - 1) * d;
+        TDemoQuestion q = WriteNumber(QStringLiteral("An arithmetic progression starts with %1 and its difference is %2.\n"
+                                                     "What is the sum of its first %3 terms?")
+                                          .arg(a)
+                                          .arg(d)
+                                          .arg(n),
+                                      QString::number(sum));
+        q.steps = {QStringLiteral("Term %1 is %2 + (%1 − 1) × %3 = %4.").arg(n).arg(a).arg(d).arg(last),
+                   QStringLiteral("The sum is %1 × (%2 + %3) / 2 = %4.").arg(n).arg(a).arg(last).arg(sum)};
+        return q;
     }
     const qint64 term = a + qint64(n - 1) * d;
-    return NumberQuestion(r, format,
-                          QStringLiteral("In an arithmetic progression the first term is %1 and the difference is %2.\n"
-                                         "What is term number %3?")
-                              .arg(a)
-                              .arg(d)
-                              .arg(n),
-                          term, 0, {a + qint64(n) * d, term - d, term + 1, qint64(n) * d, term + d, term - 1}, QString(), true);
+    TDemoQuestion q = NumberQuestion(r, format,
+                                     QStringLiteral("In an arithmetic progression the first term is %1 and the difference is %2.\n"
+                                                    "What is term number %3?")
+                                         .arg(a)
+                                         .arg(d)
+                                         .arg(n),
+                                     term, 0, {a + qint64(n) * d, term - d, term + 1, qint64(n) * d, term + d, term - 1}, QString(), true);
+    q.steps = {QStringLiteral("Term n is the first term plus (n − 1) differences."),
+               QStringLiteral("%1 + (%2 − 1) × %3 = %1 + %4 = %5.").arg(a).arg(n).arg(d).arg(qint64(n - 1) * d).arg(term)};
+    return q;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,6 +393,7 @@ TDemoQuestion Angles(TDemoRandom &r, const QString &format)
                                                      "One of them is %1°. How many degrees is the other?")
                                           .arg(known),
                                       QString::number(180 - known));
+        q.steps = {QStringLiteral("Angles side by side on a straight line add up to 180°: 180° − %1° = %2°.").arg(known).arg(180 - known)};
         q.figure = [known](QPainter &p, const QRectF &area) {
             DemoFigures::StraightAngle(p, area, QStringLiteral("%1°").arg(known), QStringLiteral("?"));
         };
@@ -351,6 +406,7 @@ TDemoQuestion Angles(TDemoRandom &r, const QString &format)
                                          .arg(alpha)
                                          .arg(beta),
                                      gamma, 0, {gamma + 10, gamma - 10, 180 - alpha, 180 - beta, alpha + beta, 90 - gamma / 2}, "°");
+    q.steps = {QStringLiteral("The angles of a triangle add up to 180°: 180° − %1° − %2° = %3°.").arg(alpha).arg(beta).arg(gamma)};
     q.figure = [alpha, beta](QPainter &p, const QRectF &area) {
         DemoFigures::Triangle(p, area, QStringLiteral("%1°").arg(alpha), QStringLiteral("%1°").arg(beta), QStringLiteral("?"));
     };
@@ -363,6 +419,7 @@ TDemoQuestion Perimeter(TDemoRandom &r, const QString &format)
         const int side = r.Between(3, 40);
         TDemoQuestion q = WriteNumber(QStringLiteral("A regular hexagon has sides of %1 cm.\nWhat is its perimeter in cm?").arg(side),
                                       QString::number(6 * side));
+        q.steps = {QStringLiteral("A regular hexagon has six equal sides: 6 × %1 cm = %2 cm.").arg(side).arg(6 * side)};
         q.figure = [side](QPainter &p, const QRectF &area) { DemoFigures::Hexagon(p, area, QStringLiteral("%1 cm").arg(side)); };
         return q;
     }
@@ -370,6 +427,7 @@ TDemoQuestion Perimeter(TDemoRandom &r, const QString &format)
     TDemoQuestion q = NumberQuestion(r, format,
                                      QStringLiteral("A rectangle is %1 cm wide and %2 cm high.\nWhat is its perimeter?").arg(w).arg(h),
                                      2 * (w + h), 0, {w + h, qint64(w) * h, 2 * w + h, w + 2 * h, 4 * w, 2 * (w + h) + 2}, "cm");
+    q.steps = {QStringLiteral("A rectangle has two sides of each length: 2 × (%1 + %2) = 2 × %3 = %4 cm.").arg(w).arg(h).arg(w + h).arg(2 * (w + h))};
     q.figure = [w, h](QPainter &p, const QRectF &area) {
         DemoFigures::Rectangle(p, area, QStringLiteral("%1 cm").arg(w), QStringLiteral("%1 cm").arg(h));
     };
@@ -382,6 +440,7 @@ TDemoQuestion Area(TDemoRandom &r, const QString &format)
         const int w = r.Between(6, 40), h = r.Between(3, 25);
         TDemoQuestion q = WriteNumber(QStringLiteral("A rectangle is %1 m long and %2 m wide.\nWhat is its area in m²?").arg(w).arg(h),
                                       QString::number(w * h));
+        q.steps = {QStringLiteral("The area of a rectangle is its length times its width: %1 × %2 = %3 m².").arg(w).arg(h).arg(w * h)};
         q.figure = [w, h](QPainter &p, const QRectF &area) {
             DemoFigures::Rectangle(p, area, QStringLiteral("%1 m").arg(w), QStringLiteral("%1 m").arg(h));
         };
@@ -394,6 +453,8 @@ TDemoQuestion Area(TDemoRandom &r, const QString &format)
                                          .arg(base)
                                          .arg(height),
                                      area, 0, {area * 2, area + base, base + height, area - height, area + 1, area / 2}, "cm²");
+    q.steps = {QStringLiteral("The area of a triangle is half its base times its height."),
+               QStringLiteral("%1 × %2 / 2 = %3 / 2 = %4 cm².").arg(base).arg(height).arg(qint64(base) * height).arg(area)};
     q.figure = [base, height](QPainter &p, const QRectF &rect) {
         DemoFigures::TriangleWithHeight(p, rect, QStringLiteral("%1 cm").arg(base), QStringLiteral("%1 cm").arg(height));
     };
@@ -408,6 +469,8 @@ TDemoQuestion Circles(TDemoRandom &r, const QString &format)
     if (format == Digits) {
         q = WriteNumber(QStringLiteral("Take π = 3.14.\nA circle has a radius of %1 cm. What is its area in cm²?").arg(radius),
                         Decimal(314LL * radius * radius, 2));
+        q.steps = {QStringLiteral("The area of a circle is π r²."),
+                   QStringLiteral("3.14 × %1 = 3.14 × %2 = %3 cm².").arg(Squared(radius)).arg(radius * radius).arg(Decimal(314LL * radius * radius, 2))};
     } else {
         const qint64 circumference = 628LL * radius; // hundredths
         q = NumberQuestion(r, format,
@@ -416,6 +479,8 @@ TDemoQuestion Circles(TDemoRandom &r, const QString &format)
                            {314LL * radius, 314LL * radius * radius, circumference + 314, circumference - 314,
                             628LL * radius * radius, circumference * 2},
                            "cm");
+        q.steps = {QStringLiteral("The circumference of a circle is 2 π r."),
+                   QStringLiteral("2 × 3.14 × %1 = %2 cm.").arg(radius).arg(Decimal(628LL * radius, 2))};
     }
     q.figure = [radius](QPainter &p, const QRectF &area) { DemoFigures::Circle(p, area, QStringLiteral("%1 cm").arg(radius)); };
     return q;
@@ -434,6 +499,8 @@ TDemoQuestion Pythagoras(TDemoRandom &r, const QString &format)
                             .arg(c)
                             .arg(a),
                         QString::number(b));
+        q.steps = {QStringLiteral("The legs and the hypotenuse c satisfy a² + b² = c², so b² = c² − a²."),
+                   QStringLiteral("b² = %1 − %2 = %3 − %4 = %5, and b = √%5 = %6 cm.").arg(Squared(c), Squared(a)).arg(c * c).arg(a * a).arg(b * b).arg(b)};
         q.figure = [a, c](QPainter &p, const QRectF &area) {
             DemoFigures::RightTriangle(p, area, QStringLiteral("%1 cm").arg(a), QStringLiteral("?"), QStringLiteral("%1 cm").arg(c));
         };
@@ -441,6 +508,8 @@ TDemoQuestion Pythagoras(TDemoRandom &r, const QString &format)
         q = NumberQuestion(r, format,
                            QStringLiteral("The legs of a right triangle are %1 cm and %2 cm.\nHow long is the hypotenuse?").arg(a).arg(b),
                            c, 0, {a + b, c + k, c - k, b + k, qint64(a) * b / 2, c + 2 * k}, "cm");
+        q.steps = {QStringLiteral("By the Pythagorean theorem c² = a² + b²."),
+                   QStringLiteral("c² = %1 + %2 = %3 + %4 = %5, and c = √%5 = %6 cm.").arg(Squared(a), Squared(b)).arg(a * a).arg(b * b).arg(c * c).arg(c)};
         q.figure = [a, b](QPainter &p, const QRectF &area) {
             DemoFigures::RightTriangle(p, area, QStringLiteral("%1 cm").arg(a), QStringLiteral("%1 cm").arg(b), QStringLiteral("?"));
         };
@@ -455,38 +524,46 @@ TDemoQuestion Speed(TDemoRandom &r, const QString &format)
 {
     const int v = 5 * r.Between(8, 26), t = r.Between(2, 6);
     if (format == Digits)
-        return NumberQuestion(r, format, QStringLiteral("A bus moves at a steady %1 km/h for %2 hours.\nHow far does it travel?").arg(v).arg(t),
-                              qint64(v) * t, 0, {}, "km");
-    return NumberQuestion(r, format,
-                          QStringLiteral("A car covers %1 km in %2 hours.\nWhat is its average speed?").arg(v * t).arg(t), v, 0,
-                          {qint64(v) * t, v + 10, v - 10, v / 2, v + t, 2 * v}, "km/h");
+        return WithSteps(NumberQuestion(r, format, QStringLiteral("A bus moves at a steady %1 km/h for %2 hours.\nHow far does it travel?").arg(v).arg(t),
+                                        qint64(v) * t, 0, {}, "km"),
+                         {QStringLiteral("Distance = speed × time = %1 km/h × %2 h = %3 km.").arg(v).arg(t).arg(v * t)});
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A car covers %1 km in %2 hours.\nWhat is its average speed?").arg(v * t).arg(t), v, 0,
+                                    {qint64(v) * t, v + 10, v - 10, v / 2, v + t, 2 * v}, "km/h"),
+                     {QStringLiteral("Average speed = distance / time = %1 km / %2 h = %3 km/h.").arg(v * t).arg(t).arg(v)});
 }
 
 TDemoQuestion Force(TDemoRandom &r, const QString &format)
 {
     const int m = r.Between(2, 60), a = r.Between(2, 9);
     if (format == Digits)
-        return NumberQuestion(r, format,
-                              QStringLiteral("A net force of %1 N acts on a body of mass %2 kg.\nWhat is its acceleration?").arg(m * a).arg(m),
-                              a, 0, {}, "m/s²");
-    return NumberQuestion(r, format,
-                          QStringLiteral("A body of mass %1 kg accelerates at %2 m/s².\nWhat net force acts on it?").arg(m).arg(a),
-                          qint64(m) * a, 0, {m + a, qint64(m) * a * 2, qint64(m) * (a + 1), qint64(m) * a / 2 + 1, qint64(m) * a + 10, m}, "N");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A net force of %1 N acts on a body of mass %2 kg.\nWhat is its acceleration?").arg(m * a).arg(m),
+                                        a, 0, {}, "m/s²"),
+                         {QStringLiteral("Newton's second law, F = m a, gives a = F / m."),
+                          QStringLiteral("a = %1 N / %2 kg = %3 m/s².").arg(m * a).arg(m).arg(a)});
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A body of mass %1 kg accelerates at %2 m/s².\nWhat net force acts on it?").arg(m).arg(a),
+                                    qint64(m) * a, 0, {m + a, qint64(m) * a * 2, qint64(m) * (a + 1), qint64(m) * a / 2 + 1, qint64(m) * a + 10, m}, "N"),
+                     {QStringLiteral("Newton's second law: F = m a = %1 kg × %2 m/s² = %3 N.").arg(m).arg(a).arg(m * a)});
 }
 
 TDemoQuestion Energy(TDemoRandom &r, const QString &format)
 {
     if (format == Digits) {
         const int m = 2 * r.Between(1, 20), v = r.Between(2, 12);
-        return NumberQuestion(r, format,
-                              QStringLiteral("A body of mass %1 kg moves at %2 m/s.\nWhat is its kinetic energy?").arg(m).arg(v),
-                              qint64(m) * v * v / 2, 0, {}, "J");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A body of mass %1 kg moves at %2 m/s.\nWhat is its kinetic energy?").arg(m).arg(v),
+                                        qint64(m) * v * v / 2, 0, {}, "J"),
+                         {QStringLiteral("Kinetic energy is m v² / 2."),
+                          QStringLiteral("%1 × %2 / 2 = %1 × %3 / 2 = %4 J.").arg(m).arg(Squared(v)).arg(v * v).arg(m * v * v / 2)});
     }
     const int f = 5 * r.Between(2, 40), s = r.Between(2, 25);
     const qint64 w = qint64(f) * s;
-    return NumberQuestion(r, format,
-                          QStringLiteral("A force of %1 N pushes a box %2 m along its direction.\nHow much work does it do?").arg(f).arg(s),
-                          w, 0, {f + s, w / 2, w * 2, w + f, w - s, qint64(f) * (s + 1)}, "J");
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A force of %1 N pushes a box %2 m along its direction.\nHow much work does it do?").arg(f).arg(s),
+                                    w, 0, {f + s, w / 2, w * 2, w + f, w - s, qint64(f) * (s + 1)}, "J"),
+                     {QStringLiteral("Work = force × distance = %1 N × %2 m = %3 J.").arg(f).arg(s).arg(w)});
 }
 
 TDemoQuestion Density(TDemoRandom &r, const QString &format)
@@ -496,18 +573,23 @@ TDemoQuestion Density(TDemoRandom &r, const QString &format)
     const auto material = r.Pick(materials); // density in tenths of g/cm³
     const int volume = r.Between(2, 40);
     if (format == Digits)
-        return NumberQuestion(r, format,
-                              QStringLiteral("A block of %1 has a volume of %2 cm³ and a mass of %3 g.\nWhat is its density?")
-                                  .arg(material.first)
-                                  .arg(volume)
-                                  .arg(Decimal(qint64(material.second) * volume, 1)),
-                              material.second, 1, {}, "g/cm³");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A block of %1 has a volume of %2 cm³ and a mass of %3 g.\nWhat is its density?")
+                                            .arg(material.first)
+                                            .arg(volume)
+                                            .arg(Decimal(qint64(material.second) * volume, 1)),
+                                        material.second, 1, {}, "g/cm³"),
+                         {QStringLiteral("Density = mass / volume = %1 g / %2 cm³ = %3 g/cm³.")
+                              .arg(Decimal(qint64(material.second) * volume, 1))
+                              .arg(volume)
+                              .arg(Decimal(material.second, 1))});
     const qint64 mass = qint64(material.second) * volume; // tenths of a gram
-    return NumberQuestion(r, format,
-                          QStringLiteral("The density of %1 is %2 g/cm³.\nWhat is the mass of %3 cm³ of it?")
-                              .arg(material.first, Decimal(material.second, 1))
-                              .arg(volume),
-                          mass, 1, {mass * 10, mass + 10 * volume, mass / 2, mass + material.second, qint64(volume) * 10, mass - 10}, "g");
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("The density of %1 is %2 g/cm³.\nWhat is the mass of %3 cm³ of it?")
+                                        .arg(material.first, Decimal(material.second, 1))
+                                        .arg(volume),
+                                    mass, 1, {mass * 10, mass + 10 * volume, mass / 2, mass + material.second, qint64(volume) * 10, mass - 10}, "g"),
+                     {QStringLiteral("Mass = density × volume = %1 g/cm³ × %2 cm³ = %3 g.").arg(Decimal(material.second, 1)).arg(volume).arg(Decimal(mass, 1))});
 }
 
 TDemoQuestion Ohm(TDemoRandom &r, const QString &format)
@@ -515,14 +597,16 @@ TDemoQuestion Ohm(TDemoRandom &r, const QString &format)
     const int resistance = r.Between(2, 48), current = r.Between(1, 9);
     const qint64 voltage = qint64(resistance) * current;
     if (format == Digits)
-        return NumberQuestion(r, format,
-                              QStringLiteral("A current of %1 A flows through a resistor of %2 Ω.\nWhat is the voltage across it?")
-                                  .arg(current)
-                                  .arg(resistance),
-                              voltage, 0, {}, "V");
-    return NumberQuestion(r, format,
-                          QStringLiteral("A voltage of %1 V is applied to a resistor of %2 Ω.\nWhat current flows?").arg(voltage).arg(resistance),
-                          current, 0, {voltage, current + 1, current + 2, qint64(current) * 2, resistance, current + 10}, "A");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A current of %1 A flows through a resistor of %2 Ω.\nWhat is the voltage across it?")
+                                            .arg(current)
+                                            .arg(resistance),
+                                        voltage, 0, {}, "V"),
+                         {QStringLiteral("Ohm's law: U = I R = %1 A × %2 Ω = %3 V.").arg(current).arg(resistance).arg(voltage)});
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A voltage of %1 V is applied to a resistor of %2 Ω.\nWhat current flows?").arg(voltage).arg(resistance),
+                                    current, 0, {voltage, current + 1, current + 2, qint64(current) * 2, resistance, current + 10}, "A"),
+                     {QStringLiteral("Ohm's law, U = I R, gives I = U / R = %1 V / %2 Ω = %3 A.").arg(voltage).arg(resistance).arg(current)});
 }
 
 TDemoQuestion Power(TDemoRandom &r, const QString &format)
@@ -531,15 +615,17 @@ TDemoQuestion Power(TDemoRandom &r, const QString &format)
     const qint64 power = qint64(voltage) * current;
     if (format == Digits) {
         const int hours = r.Between(2, 9);
-        return NumberQuestion(r, format,
-                              QStringLiteral("A %1 W lamp is switched on for %2 hours.\nHow much energy does it use (in watt-hours)?")
-                                  .arg(power)
-                                  .arg(hours),
-                              power * hours, 0, {}, "Wh");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A %1 W lamp is switched on for %2 hours.\nHow much energy does it use (in watt-hours)?")
+                                            .arg(power)
+                                            .arg(hours),
+                                        power * hours, 0, {}, "Wh"),
+                         {QStringLiteral("Energy = power × time = %1 W × %2 h = %3 Wh.").arg(power).arg(hours).arg(power * hours)});
     }
-    return NumberQuestion(r, format,
-                          QStringLiteral("A device draws %1 A at %2 V.\nWhat is its power?").arg(current).arg(voltage), power, 0,
-                          {voltage + current, power * 2, power / 2, power + voltage, qint64(voltage) * (current + 1), power - current}, "W");
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A device draws %1 A at %2 V.\nWhat is its power?").arg(current).arg(voltage), power, 0,
+                                    {voltage + current, power * 2, power / 2, power + voltage, qint64(voltage) * (current + 1), power - current}, "W"),
+                     {QStringLiteral("Power = voltage × current = %1 V × %2 A = %3 W.").arg(voltage).arg(current).arg(power)});
 }
 
 TDemoQuestion Charge(TDemoRandom &r, const QString &format)
@@ -547,14 +633,17 @@ TDemoQuestion Charge(TDemoRandom &r, const QString &format)
     const int current = r.Between(1, 9), seconds = 10 * r.Between(1, 30);
     if (format == Digits) {
         const int minutes = r.Between(2, 15);
-        return NumberQuestion(r, format,
-                              QStringLiteral("A current of %1 A flows for %2 minutes.\nWhat charge passes?").arg(current).arg(minutes),
-                              qint64(current) * minutes * 60, 0, {}, "C");
+        return WithSteps(NumberQuestion(r, format,
+                                        QStringLiteral("A current of %1 A flows for %2 minutes.\nWhat charge passes?").arg(current).arg(minutes),
+                                        qint64(current) * minutes * 60, 0, {}, "C"),
+                         {QStringLiteral("%1 minutes are %1 × 60 = %2 s.").arg(minutes).arg(minutes * 60),
+                          QStringLiteral("Charge = current × time = %1 A × %2 s = %3 C.").arg(current).arg(minutes * 60).arg(current * minutes * 60)});
     }
     const qint64 charge = qint64(current) * seconds;
-    return NumberQuestion(r, format,
-                          QStringLiteral("A current of %1 A flows for %2 s.\nWhat charge passes through the wire?").arg(current).arg(seconds),
-                          charge, 0, {current + seconds, charge * 60, charge / 2, charge + seconds, charge * 2, charge + 10}, "C");
+    return WithSteps(NumberQuestion(r, format,
+                                    QStringLiteral("A current of %1 A flows for %2 s.\nWhat charge passes through the wire?").arg(current).arg(seconds),
+                                    charge, 0, {current + seconds, charge * 60, charge / 2, charge + seconds, charge * 2, charge + 10}, "C"),
+                     {QStringLiteral("Charge = current × time = %1 A × %2 s = %3 C.").arg(current).arg(seconds).arg(charge)});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -574,6 +663,7 @@ TDemoQuestion Conversion(TDemoRandom &r, const QString &format, const QList<TUni
         // Items are told apart by their text, so no two share one (3 m in cm and 3 m in mm would).
         QList<QPair<QString, QString>> pairs;
         QStringList used;
+        QStringList workings;
         while (pairs.size() < 3) {
             const TUnitStep step = r.Pick(steps);
             const int amount = r.Between(2, 9);
@@ -583,22 +673,25 @@ TDemoQuestion Conversion(TDemoRandom &r, const QString &format, const QList<TUni
                 continue;
             used << item << value;
             pairs.append({item, value});
+            workings.append(QStringLiteral("1 %1 = %2 %3, so %4 = %5.").arg(step.from).arg(step.factor).arg(step.to).arg(item, value));
         }
         QStringList spare;
         for (const TUnitStep &step : steps)
             for (int amount : {1, 10, 12})
                 spare.append(QStringLiteral("%1 %2").arg(qint64(amount) * step.factor).arg(step.to));
         r.Shuffle(spare);
-        return MatchThree(r, title + QStringLiteral("\nMatch each quantity with the same quantity in another unit."), pairs, spare);
+        return WithSteps(MatchThree(r, title + QStringLiteral("\nMatch each quantity with the same quantity in another unit."), pairs, spare), workings);
     }
     const TUnitStep step = r.Pick(steps);
     const int tenths = r.Between(1, 9) * 10 + (r.Between(0, 1) ? 5 : 0); // 1.0 .. 9.5
     const qint64 result = qint64(tenths) * step.factor; // in tenths of the target unit
     // The question names the unit of its answer already.
-    return NumberQuestion(r, format, QStringLiteral("%1\n%2 %3 = ? %4").arg(title, Decimal(tenths, 1), step.from, step.to), result, 1,
-                          {result * 10, result / 10, qint64(tenths) * step.factor / 100, result + 10 * step.factor, result / 100,
-                           result * 100},
-                          format == Digits ? QString() : step.to);
+    return WithSteps(NumberQuestion(r, format, QStringLiteral("%1\n%2 %3 = ? %4").arg(title, Decimal(tenths, 1), step.from, step.to), result, 1,
+                                    {result * 10, result / 10, qint64(tenths) * step.factor / 100, result + 10 * step.factor, result / 100,
+                                     result * 100},
+                                    format == Digits ? QString() : step.to),
+                     {QStringLiteral("1 %1 = %2 %3, so multiply by %2:").arg(step.from).arg(step.factor).arg(step.to),
+                      QStringLiteral("%1 × %2 = %3 %4.").arg(Decimal(tenths, 1)).arg(step.factor).arg(Decimal(result, 1), step.to)});
 }
 
 TDemoQuestion Length(TDemoRandom &r, const QString &format)

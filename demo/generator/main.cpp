@@ -18,9 +18,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -54,6 +56,34 @@ struct TModelSpec
 const QString Classic = QStringLiteral("#");
 const QString Digits = QStringLiteral("(######)");
 const QString Match = QStringLiteral("[#####][#####][#####]");
+
+// A worked solution must arrive at the question's own answer: the last number of its last step
+// is the correct one, and a matching question's steps take up each of its items. Throws where
+// one does not.
+void CheckSolution(const TDemoQuestion &question, const QString &topic)
+{
+    if (question.steps.isEmpty())
+        return;
+    const QRegularExpression number(QStringLiteral("-?\\d+(?:[./]\\d+)?"));
+    bool reached = true;
+    if (question.format == Match) {
+        for (const QString &item : question.items)
+            reached = reached && question.steps.join(u'\n').contains(item);
+    } else {
+        const QString correct = question.format == Digits
+                                    ? QString(question.answer).remove(u'(').remove(u')').remove(u'#')
+                                    : question.options.value(question.answer.at(0).unicode() - u'A');
+        QString last;
+        for (const QRegularExpressionMatch &match : number.globalMatch(question.steps.last()))
+            last = match.captured();
+        const QRegularExpressionMatch value = number.match(correct);
+        reached = !value.hasMatch() || last == value.captured();
+    }
+    if (!reached)
+        throw std::runtime_error(QStringLiteral("the worked solution of \"%1\" (%2) does not reach its answer %3: %4")
+                                     .arg(question.text, topic, question.answer, question.steps.join(u' '))
+                                     .toStdString());
+}
 
 QList<TModelSpec> Models()
 {
@@ -160,6 +190,7 @@ int Generate(const QString &out)
                                 break;
                             }
                         }
+                        CheckSolution(question, topic.name);
                         const QString name = QStringLiteral("q%1").arg(++id);
                         const QString picture = QStringLiteral("pictures/%1/%2.png").arg(folder, name);
                         const QString solution = QStringLiteral("pictures/%1/%2.solution.png").arg(folder, name);
@@ -193,9 +224,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
+    // An option is never taken for the folder to write into.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: tavelko_demo_gen OUTDIR\n");
-        return 2;
+        return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? 0 : 2;
     }
     try {
         return Generate(QString::fromLocal8Bit(argv[1]));
