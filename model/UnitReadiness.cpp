@@ -65,14 +65,22 @@ TReadiness EstimateReadiness(const QString &modelName, const std::vector<TPartSh
     double slope = 0;
     if (sumW > 0) {
         const double meanT = sumT / sumW, meanY = sumY / sumW;
-        double sxy = 0, sxx = 0;
+        double sxy = 0, sxx = 0, sww = 0;
         for (const auto &topic : all)
             for (const TTopicAnswer &answer : topic) {
                 const double w = weightOf(answer), t = double(answer.at) / 86400 - meanT;
                 sxy += w * t * ((answer.right ? 1 : 0) - meanY);
                 sxx += w * t * t;
+                sww += w * w * t * t;
             }
-        slope = sxx > 0 ? sxy / sxx : 0;
+        if (sxx > 0) {
+            // A line through a few days of answers is mostly noise: it counts by how far it
+            // stands above its own standard error.
+            slope = sxy / sxx;
+            const double error2 = meanY * (1 - meanY) * sww / (sxx * sxx);
+            if (slope != 0)
+                slope *= slope * slope / (slope * slope + TrendShrink * error2);
+        }
     }
     // Where each topic's answers stand in time, by the same weights: their weighted mean age.
     auto carried = [&](size_t i, double accuracy) {

@@ -3,6 +3,7 @@
 #include "UnitReadiness.h"
 #include "UnitTopicWeights.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -171,4 +172,34 @@ TEST(Readiness, ExpectedScoresFollowTheAnswers)
     const TReadiness unseen = EstimateReadiness("Model", shape, {{1, {answers(40, 36, 0)}}}, Now);
     EXPECT_LT(unseen.subjects[1].expected / unseen.subjects[1].max, 0.95);
     EXPECT_GT(unseen.subjects[1].high - unseen.subjects[1].low, 0.2 * unseen.subjects[1].max);
+}
+
+// The learner's trend carries the estimate on to today where it is steady, and day-to-day noise
+// is not taken for one.
+TEST(Readiness, ATrendCountsWhereItIsSteady)
+{
+    const std::vector<TPartShape> shape = {{0, "Algebra", 1, "#", 10, 1, 0}};
+    auto history = [](int days, const std::function<int(int)> &rightOnDay) {
+        std::vector<TTopicAnswer> list;
+        for (int day = 0; day < days; ++day)
+            for (int i = 0; i < 10; ++i)
+                list.push_back({Now - (days - day) * Day, i < rightOnDay(day), false});
+        return list;
+    };
+    struct TCase
+    {
+        const char *name;
+        std::vector<TTopicAnswer> answers;
+        double low, high; // the expected share of the maximum
+    };
+    const std::vector<TCase> cases = {
+        {"a month's steady rise from 2 to 8 right in 10", history(30, [](int day) { return 2 + day * 6 / 29; }), 0.72, 0.85},
+        {"six days of 4 and 6 right in turn", history(6, [](int day) { return day % 2 == 0 ? 4 : 6; }), 0.46, 0.54},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReadiness r = EstimateReadiness("Model", shape, {{1, {c.answers}}}, Now);
+        EXPECT_GE(r.total.expected / r.total.max, c.low);
+        EXPECT_LE(r.total.expected / r.total.max, c.high);
+    }
 }
