@@ -17,7 +17,7 @@ namespace ReadinessRules {
 inline constexpr int MinAnswers = 30;
 // The interval: the expected score plus and minus this many standard deviations (about 95 %).
 inline constexpr double IntervalZ = 1.96;
-// The learner's trend is taken times t² / (t² + TrendShrink), t being the slope over its
+// The learner's trend is taken times z² / (z² + TrendShrink), z being the slope over its
 // standard error: a trend read from few days counts little.
 inline constexpr double TrendShrink = 2;
 
