@@ -3,6 +3,9 @@
 #include "UnitAttempt.h"
 #include "UnitExamModel.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const QString &rootText,
@@ -13,13 +16,19 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
         ids.push_back(mistake.questionId);
     const TBaseQuestions found = bank.GetQuestionsById(ids);
 
-    // Each part's questions, in the exam's order of subjects and parts.
+    QHash<qint64, int> rights;
+    for (const TMistake &mistake : queue)
+        rights.insert(mistake.questionId, mistake.rights);
+
+    // Each part's questions, in the exam's order of subjects and parts, no more than the model
+    // asks of the part.
     std::vector<std::vector<const TBaseQuestion *>> byPart;
     std::vector<TPredmetPart *> parts;
-    size_t taken = 0;
+    std::vector<qint32> room;
     for (const auto &predmet : exam.Predmets)
         for (const auto &part : predmet->Parts) {
             parts.push_back(part.get());
+            room.push_back(part->QuestionsCount());
             byPart.emplace_back();
         }
     for (const TBaseQuestion &question : found) {
@@ -33,7 +42,6 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             for (const auto &part : predmet->Parts) {
                 if (marked && part->Format == question.Format) {
                     byPart[index].push_back(&question);
-                    ++taken;
                     break;
                 }
                 ++index;
@@ -41,6 +49,15 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             if (marked)
                 break;
         }
+    }
+    // Where more are queued than a part holds: those not yet answered right since go first.
+    size_t taken = 0;
+    for (size_t i = 0; i < byPart.size(); ++i) {
+        std::stable_sort(byPart[i].begin(), byPart[i].end(),
+                         [&rights](const TBaseQuestion *a, const TBaseQuestion *b) { return rights.value(a->Id) < rights.value(b->Id); });
+        if (byPart[i].size() > size_t(std::max(0, room[i])))
+            byPart[i].resize(size_t(std::max(0, room[i])));
+        taken += byPart[i].size();
     }
     if (taken == 0)
         return {};

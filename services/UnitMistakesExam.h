@@ -13,7 +13,8 @@ class TExamModel;
 // A practice exam of the learner's queued mistakes, in the shape of the exam model: each queued
 // question that the bank still has, as it has it now, goes to the first part of its subject
 // with its format, where its topic is within the learner's marks (bound: the highest topic
-// marked for a subject and sub-branch); every other part is left without questions. The time
+// marked for a subject and sub-branch), as many as the model's part has (those with fewer right
+// answers since they were queued first); every other part is left without questions. The time
 // is the model's time per question for as many questions. rootText: the first field of every
 // path. Returns the questions in the exam's order, their answers in their parts and their ids
 // in the exam's IDS at their running index; empty (and the exam as it was) when none qualify.

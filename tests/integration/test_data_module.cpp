@@ -392,6 +392,12 @@ TEST_P(DataModuleTest, AMistakesExamTakesTheQueuedQuestionsThatFit)
     EXPECT_TRUE(BuildMistakesExam(module, other, "R", queue, [](int, int) { return 2; }).empty());
     EXPECT_EQ(other.Predmets[0]->Parts[0]->Answer, "AB");
     EXPECT_EQ(other.Time, 600);
+    // No more than the model's part holds, the questions not yet answered right since first.
+    queue = {{1, {4, 0, 1}, "#", 1}, {2, {4, 0, 2}, "#", 0}};
+    TExamModel small("Small", 600, 60);
+    AddPart(AddPredmet(small, "Subject", 4, false), "#", "A");
+    EXPECT_EQ(Ids(BuildMistakesExam(module, small, "R", queue, [](int, int) { return 2; })), (std::vector<qint64>{2}));
+    EXPECT_EQ(small.Time, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, DataModuleTest, ::testing::Values(false, true),
