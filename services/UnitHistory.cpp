@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -23,6 +24,20 @@ bool ExecuteBatch(QSqlQuery &query, const QString &statement, const std::vector<
         if (!query.exec())
             return false;
     }
+    return true;
+}
+
+// Hands each row of a read to `row`; false where the store is not open or the read fails.
+bool ForEachRow(const QSqlDatabase &db, const QString &statement, const std::function<void(const QSqlQuery &)> &row)
+{
+    if (!db.isValid())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement))
+        return false;
+    while (query.next())
+        row(query);
     return true;
 }
 
@@ -68,14 +83,8 @@ QHash<qint64, QString> THistory::Paths(const QList<qint64> &ids) const
 QHash<qint64, qint64> THistory::SeenQuestions() const
 {
     QHash<qint64, qint64> seen;
-    QSqlDatabase db = fStore.Database();
-    if (!db.isValid())
-        return seen;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT question_id, last_seen FROM questions_seen")))
-        while (query.next())
-            seen.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
+    ForEachRow(fStore.Database(), QStringLiteral("SELECT question_id, last_seen FROM questions_seen"),
+               [&](const QSqlQuery &query) { seen.insert(query.value(0).toLongLong(), query.value(1).toLongLong()); });
     return seen;
 }
 
@@ -180,23 +189,19 @@ bool THistory::KeepShape(QSqlQuery &query, const TAttempt &attempt)
 std::vector<TReadiness> THistory::Readiness(qint64 now) const
 {
     std::vector<TReadiness> readiness;
-    QSqlDatabase db = fStore.Database();
-    if (!db.isValid())
-        return readiness;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     std::vector<std::pair<QString, std::vector<TPartShape>>> models;
-    if (query.exec(QStringLiteral("SELECT s.model_name, s.subject_index, s.subject, s.subject_base, s.format, s.questions,"
-                                  " s.right_points, s.wrong_points FROM model_shapes s"
-                                  " LEFT JOIN (SELECT model_name, max(finished_at) AS last FROM attempts GROUP BY model_name) a"
-                                  " ON a.model_name = s.model_name ORDER BY a.last DESC, s.model_name, s.subject_index, s.part")))
-        while (query.next()) {
-            if (models.empty() || models.back().first != query.value(0).toString())
-                models.push_back({query.value(0).toString(), {}});
-            models.back().second.push_back({query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt(),
-                                            query.value(4).toString(), query.value(5).toInt(), query.value(6).toDouble(),
-                                            query.value(7).toDouble()});
-        }
+    ForEachRow(fStore.Database(),
+               QStringLiteral("SELECT s.model_name, s.subject_index, s.subject, s.subject_base, s.format, s.questions,"
+                              " s.right_points, s.wrong_points FROM model_shapes s"
+                              " LEFT JOIN (SELECT model_name, max(finished_at) AS last FROM attempts GROUP BY model_name) a"
+                              " ON a.model_name = s.model_name ORDER BY a.last DESC, s.model_name, s.subject_index, s.part"),
+               [&](const QSqlQuery &query) {
+                   if (models.empty() || models.back().first != query.value(0).toString())
+                       models.push_back({query.value(0).toString(), {}});
+                   models.back().second.push_back({query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt(),
+                                                   query.value(4).toString(), query.value(5).toInt(), query.value(6).toDouble(),
+                                                   query.value(7).toDouble()});
+               });
     if (models.empty())
         return readiness;
     QHash<int, std::vector<std::vector<TTopicAnswer>>> bySubject;
@@ -211,45 +216,38 @@ std::vector<TReadiness> THistory::Readiness(qint64 now) const
 std::vector<TMistake> THistory::Mistakes() const
 {
     std::vector<TMistake> mistakes;
-    QSqlDatabase db = fStore.Database();
-    if (!db.isValid())
-        return mistakes;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT question_id, subject_base, sub, topic, format, rights FROM mistakes ORDER BY question_id")))
-        while (query.next())
-            mistakes.push_back({query.value(0).toLongLong(),
-                                {query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt()},
-                                query.value(4).toString(),
-                                query.value(5).toInt()});
+    ForEachRow(fStore.Database(), QStringLiteral("SELECT question_id, subject_base, sub, topic, format, rights FROM mistakes ORDER BY question_id"),
+               [&](const QSqlQuery &query) {
+                   mistakes.push_back({query.value(0).toLongLong(),
+                                       {query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt()},
+                                       query.value(4).toString(),
+                                       query.value(5).toInt()});
+               });
     return mistakes;
 }
 
 QHash<TTopicPlace, std::vector<TTopicAnswer>> THistory::TopicAnswers() const
 {
-    QSqlDatabase db = fStore.Database();
-    if (!db.isValid())
-        return {};
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // Read once and kept while the newest attempt stays the same (another window may add one).
-    if (!query.exec(QStringLiteral("SELECT max(id) FROM attempts")) || !query.next())
+    qint64 newest = 0;
+    if (!ForEachRow(fStore.Database(), QStringLiteral("SELECT max(id) FROM attempts"),
+                    [&](const QSqlQuery &query) { newest = query.value(0).toLongLong(); }))
         return {};
-    const qint64 newest = query.value(0).toLongLong();
     if (fTopicAnswers && fTopicAnswersNewest == newest)
         return *fTopicAnswers;
     QHash<TTopicPlace, std::vector<TTopicAnswer>> answers;
     // From the sums kept per topic and attempt: a row per topic an attempt asked, not per question.
-    if (query.exec(QStringLiteral("SELECT r.subject_base, r.sub, r.topic, a.finished_at, r.asked, r.answered, r.right_, a.kind"
-                                  " FROM topic_results r JOIN attempts a ON a.id = r.attempt_id WHERE r.topic >= 0")))
-        while (query.next()) {
-            std::vector<TTopicAnswer> &topic = answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}];
-            const qint64 at = query.value(3).toLongLong() / 1000;
-            const int asked = query.value(4).toInt(), answered = query.value(5).toInt(), right = query.value(6).toInt();
-            const bool full = query.value(7).toInt() == int(TAttemptKind::Full);
-            for (int i = 0; i < asked; ++i)
-                topic.push_back({at, i < right, i >= answered, full});
-        }
+    ForEachRow(fStore.Database(),
+               QStringLiteral("SELECT r.subject_base, r.sub, r.topic, a.finished_at, r.asked, r.answered, r.right_, a.kind"
+                              " FROM topic_results r JOIN attempts a ON a.id = r.attempt_id WHERE r.topic >= 0"),
+               [&](const QSqlQuery &query) {
+                   std::vector<TTopicAnswer> &topic = answers[{query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}];
+                   const qint64 at = query.value(3).toLongLong() / 1000;
+                   const int asked = query.value(4).toInt(), answered = query.value(5).toInt(), right = query.value(6).toInt();
+                   const bool full = query.value(7).toInt() == int(TAttemptKind::Full);
+                   for (int i = 0; i < asked; ++i)
+                       topic.push_back({at, i < right, i >= answered, full});
+               });
     fTopicAnswers = answers;
     fTopicAnswersNewest = newest;
     return answers;
@@ -274,14 +272,9 @@ bool THistory::KeepTopicNames(const QHash<TTopicPlace, QString> &names)
 QHash<TTopicPlace, QString> THistory::TopicNames() const
 {
     QHash<TTopicPlace, QString> names;
-    QSqlDatabase db = fStore.Database();
-    if (!db.isValid())
-        return names;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT subject_base, sub, topic, name FROM topic_names")))
-        while (query.next())
-            names.insert({query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}, query.value(3).toString());
+    ForEachRow(fStore.Database(), QStringLiteral("SELECT subject_base, sub, topic, name FROM topic_names"), [&](const QSqlQuery &query) {
+        names.insert({query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()}, query.value(3).toString());
+    });
     return names;
 }
 
@@ -299,39 +292,37 @@ TProgress THistory::Progress(int recentAttempts) const
     QSqlDatabase db = fStore.Database();
     if (!db.isValid())
         return progress;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT id, finished_at, model_name, score, max_score, kind FROM attempts ORDER BY finished_at, id")))
-        while (query.next())
-            progress.attempts.push_back({query.value(0).toLongLong(),
-                                         QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC),
-                                         query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble(),
-                                         TAttemptKind(std::clamp(query.value(5).toInt(), 0, 2))});
+    ForEachRow(db, QStringLiteral("SELECT id, finished_at, model_name, score, max_score, kind FROM attempts ORDER BY finished_at, id"),
+               [&](const QSqlQuery &query) {
+                   progress.attempts.push_back({query.value(0).toLongLong(),
+                                                QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC),
+                                                query.value(2).toString(), query.value(3).toDouble(), query.value(4).toDouble(),
+                                                TAttemptKind(std::clamp(query.value(5).toInt(), 0, 2))});
+               });
     const QHash<TTopicPlace, QString> names = TopicNames();
     progress.readiness = Readiness(QDateTime::currentSecsSinceEpoch());
 
     // The sums kept per topic, then each topic's last attempts: a few rows per topic, however
     // long the history.
     std::map<QString, TSubjectProgress> subjects;
-    if (query.exec(QStringLiteral("SELECT subject, subject_base, sub, topic, asked, answered, right_ FROM topic_totals"))) {
-        while (query.next()) {
-            TSubjectProgress &entry = subjects[query.value(0).toString()];
-            entry.subject = query.value(0).toString();
-            TTopicProgress topic;
-            topic.subject = entry.subject;
-            topic.subjectBase = query.value(1).toInt();
-            topic.sub = query.value(2).toInt();
-            topic.topic = query.value(3).toInt();
-            topic.asked = query.value(4).toInt();
-            topic.answered = query.value(5).toInt();
-            topic.right = query.value(6).toInt();
-            if (topic.topic > 0)
-                topic.name = names.value({topic.subjectBase, topic.sub, topic.topic});
-            if (topic.sub > 0)
-                topic.subName = names.value({topic.subjectBase, topic.sub, 0});
-            entry.topics.push_back(std::move(topic));
-        }
-    }
+    ForEachRow(db, QStringLiteral("SELECT subject, subject_base, sub, topic, asked, answered, right_ FROM topic_totals"),
+               [&](const QSqlQuery &query) {
+                   TSubjectProgress &entry = subjects[query.value(0).toString()];
+                   entry.subject = query.value(0).toString();
+                   TTopicProgress topic;
+                   topic.subject = entry.subject;
+                   topic.subjectBase = query.value(1).toInt();
+                   topic.sub = query.value(2).toInt();
+                   topic.topic = query.value(3).toInt();
+                   topic.asked = query.value(4).toInt();
+                   topic.answered = query.value(5).toInt();
+                   topic.right = query.value(6).toInt();
+                   if (topic.topic > 0)
+                       topic.name = names.value({topic.subjectBase, topic.sub, topic.topic});
+                   if (topic.sub > 0)
+                       topic.subName = names.value({topic.subjectBase, topic.sub, 0});
+                   entry.topics.push_back(std::move(topic));
+               });
     QSqlQuery recent(db);
     recent.prepare(QStringLiteral("SELECT asked, right_ FROM topic_results WHERE subject = ? AND subject_base = ? AND sub = ?"
                                   " AND topic = ? ORDER BY attempt_id DESC LIMIT ?"));
