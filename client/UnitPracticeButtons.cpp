@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -119,16 +118,7 @@ void TPracticeButtons::RetakeMistakes()
     const QString rootText = root->Text;
     const TStructureList &structure = fWindow.Structure;
     auto bound = [&structure](int subjectBase, int sub) { return GetMaxThemeIndex(structure, subjectBase, sub); };
-    // Before anything is asked of the bank: whether any queued question fits the model and the marks.
-    const bool anyFits = std::any_of(queue.begin(), queue.end(), [&](const TMistake &mistake) {
-        for (const auto &predmet : fWindow.ExamModel->Predmets)
-            for (const auto &part : predmet->Parts)
-                if (predmet->BaseIndex == mistake.place.subjectBase && part->Format == mistake.format && mistake.place.topic >= 1
-                    && mistake.place.topic <= bound(mistake.place.subjectBase, mistake.place.sub))
-                    return true;
-        return false;
-    });
-    if (!anyFits) {
+    if (!AnyMistakeFits(*fWindow.ExamModel, queue, bound)) {
         TMessageBox::ShowMessage(&fWindow, TrFormat(169, {qint64(queue.size())}));
         return;
     }

@@ -83,3 +83,16 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
     }
     return ordered;
 }
+
+bool AnyMistakeFits(const TExamModel &exam, const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound)
+{
+    return std::any_of(queue.begin(), queue.end(), [&](const TMistake &mistake) {
+        const TTopicPlace &place = mistake.place;
+        for (const auto &predmet : exam.Predmets)
+            for (const auto &part : predmet->Parts)
+                if (predmet->BaseIndex == place.subjectBase && part->Format == mistake.format && place.topic >= 1
+                    && place.topic <= bound(place.subjectBase, place.sub))
+                    return true;
+        return false;
+    });
+}

@@ -20,3 +20,7 @@ class TExamModel;
 // in the exam's IDS at their running index; empty (and the exam as it was) when none qualify.
 TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const QString &rootText,
                                  const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound);
+
+// Whether any queued question, where the queue last saw it, fits a part of the exam within the
+// marks: asked before the bank is, so that an empty retake costs it nothing.
+bool AnyMistakeFits(const TExamModel &exam, const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound);
