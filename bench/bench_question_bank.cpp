@@ -64,7 +64,7 @@ void ClientSideTopicBound(benchmark::State &state, qint32 maxTheme)
         while (query.Next()) {
             const QString text = query.Text(path);
             if (TDataModuleMain::ThemeIndexOfPath(text, false) <= maxTheme)
-                candidates.push_back({query.Integer(id), text, query.Text(answer)});
+                candidates.push_back({query.Integer(id), text, query.Text(answer), QStringLiteral("#")});
         }
         benchmark::DoNotOptimize(candidates.data());
         connection.Close();

@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <chrono>
 #include <random>
@@ -193,10 +192,10 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
         QHash<qint64, size_t> poolOf;
         for (size_t i = 0; i < states.size(); ++i) {
             TPoolState &state = states[i];
-            size_t wanted = state.wanted > state.found ? state.wanted - state.found : 0;
+            const size_t room = total > result.size() + chosen.size() ? total - result.size() - chosen.size() : 0;
+            size_t wanted = std::min(room, state.wanted > state.found ? state.wanted - state.found : 0);
             if (i + 1 == states.size()) // the last makes up the rest
-                wanted = std::max(wanted, total > result.size() + chosen.size() ? total - result.size() - chosen.size() : size_t(0));
-            wanted = std::min(wanted, total > result.size() + chosen.size() ? total - result.size() - chosen.size() : size_t(0));
+                wanted = room;
             if (wanted == 0)
                 continue;
             if (!state.candidates)
@@ -211,22 +210,18 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
         if (chosen.empty())
             break;
         QSet<qint64> found;
-        for (size_t from = 0; from < chosen.size(); from += FetchSlice) {
-            const std::vector<qint64> slice(chosen.begin() + qsizetype(from),
-                                            chosen.begin() + qsizetype(std::min(chosen.size(), from + FetchSlice)));
-            for (TBaseQuestion &question : FetchQuestions(slice)) {
-                const size_t pool = poolOf.value(question.Id);
-                qint32 topic = 0;
-                const bool stillQualifies = question.Format == QFormat
-                                            && (states[pool].prefix.isEmpty() || question.Path.startsWith(states[pool].prefix))
-                                            && ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic)
-                                            && topic <= pools[pool].MaxThemeIndex;
-                if (!stillQualifies)
-                    continue;
-                found.insert(question.Id);
-                ++states[pool].found;
-                result.push_back(std::move(question));
-            }
+        for (TBaseQuestion &question : FetchQuestions(chosen)) {
+            const size_t pool = poolOf.value(question.Id);
+            qint32 topic = 0;
+            const bool stillQualifies = question.Format == QFormat
+                                        && (states[pool].prefix.isEmpty() || question.Path.startsWith(states[pool].prefix))
+                                        && ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic)
+                                        && topic <= pools[pool].MaxThemeIndex;
+            if (!stillQualifies)
+                continue;
+            found.insert(question.Id);
+            ++states[pool].found;
+            result.push_back(std::move(question));
         }
         if (indexed) {
             QList<qint64> gone;
@@ -236,7 +231,7 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
             }
             fIndex->Forget(gone);
         }
-        if (found.size() == chosen.size())
+        if (size_t(found.size()) == chosen.size())
             break; // every pool has what it could give
     }
     std::sort(result.begin(), result.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
@@ -248,20 +243,21 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
 TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
 {
     TBaseQuestions questions;
-    if (ids.empty())
-        return questions;
-    QStringList marks;
-    QList<QVariant> values;
-    for (const qint64 id : ids) {
-        marks.append(QStringLiteral("?"));
-        values.append(id);
+    for (size_t from = 0; from < ids.size(); from += FetchSlice) {
+        const size_t to = std::min(ids.size(), from + FetchSlice);
+        QStringList marks;
+        QList<QVariant> values;
+        for (size_t i = from; i < to; ++i) {
+            marks.append(QStringLiteral("?"));
+            values.append(ids[i]);
+        }
+        TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
+                                                         "WHERE a.Id IN (%1)").arg(marks.join(u',')));
+        query.Bind(values);
+        query.Execute();
+        while (query.Next())
+            questions.push_back({query.Integer(0), query.Text(1), query.Text(2), query.Text(3)});
     }
-    TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
-                                                     "WHERE a.Id IN (%1)").arg(marks.join(u',')));
-    query.Bind(values);
-    query.Execute();
-    while (query.Next())
-        questions.push_back({query.Integer(0), query.Text(1), query.Text(2), query.Text(3)});
     return questions;
 }
 
@@ -270,11 +266,7 @@ TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)
     if (!Connect())
         return {};
     TCloseOnExit close(*fConnection);
-    TBaseQuestions questions;
-    for (size_t from = 0; from < ids.size(); from += FetchSlice) {
-        TBaseQuestions slice = FetchQuestions({ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + FetchSlice))});
-        std::move(slice.begin(), slice.end(), std::back_inserter(questions));
-    }
+    TBaseQuestions questions = FetchQuestions(ids);
     std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
     return questions;
 }

@@ -103,7 +103,7 @@ private:
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
     // Ids asked of the bank in one statement at most, so that no statement grows without bound.
     static constexpr size_t FetchSlice = 500;
-    // The questions of these ids on the open connection, in no order.
+    // The questions of these ids on the open connection, FetchSlice ids a statement, in no order.
     TBaseQuestions FetchQuestions(const std::vector<qint64> &ids);
     std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
                                std::mt19937_64 &random) const;
