@@ -51,9 +51,7 @@ TReadiness EstimateReadiness(const QString &modelName, const std::vector<TPartSh
     // weighted least-squares line), so that each topic's estimate, made of answers of some days
     // ago, is carried on to today.
     const double day = double(now) / 86400;
-    auto weightOf = [&](const TTopicAnswer &answer) {
-        return std::pow(0.5, std::max(0.0, day - double(answer.at) / 86400) / TopicWeights::HalfLifeDays);
-    };
+    auto weightOf = [now](const TTopicAnswer &answer) { return AnswerWeight(answer.at, now); };
     double sumW = 0, sumT = 0, sumY = 0;
     for (const auto &topic : all)
         for (const TTopicAnswer &answer : topic) {

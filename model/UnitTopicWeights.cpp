@@ -18,6 +18,11 @@ double HalfLives(double days, double halfLife)
 
 } // namespace
 
+double AnswerWeight(qint64 at, qint64 now)
+{
+    return HalfLives(double(now - at) / SecondsPerDay, HalfLifeDays);
+}
+
 std::vector<TTopicStanding> JudgeTopics(const std::vector<std::vector<TTopicAnswer>> &topics, qint64 now)
 {
     std::vector<const std::vector<TTopicAnswer> *> pointers;
@@ -40,7 +45,7 @@ std::vector<TTopicStanding> JudgeTopics(const std::vector<const std::vector<TTop
         for (const TTopicAnswer &answer : *topics[i]) {
             if (answer.at != weighedAt) {
                 weighedAt = answer.at;
-                weighed = HalfLives(double(now - answer.at) / SecondsPerDay, HalfLifeDays);
+                weighed = AnswerWeight(answer.at, now);
             }
             const double weight = weighed;
             standing.evidence += weight;

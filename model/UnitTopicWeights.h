@@ -45,6 +45,10 @@ struct TTopicStanding
     double weight = 0;         // how strongly the draw favours it
 };
 
+// What an answer given at `at` counts for at `now` (seconds since the epoch): 1 when fresh, half
+// after HalfLifeDays.
+double AnswerWeight(qint64 at, qint64 now);
+
 // The standing of each topic, in the order given; now in seconds since the epoch. A topic without
 // answers stands at the overall accuracy with the largest uncertainty and full staleness: it is
 // uncertain, not strong.

@@ -5,9 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
