@@ -2,6 +2,7 @@
 
 #include "TavelkoError.h"
 #include "UnitAnswerShape.h"
+#include "UnitBankJournal.h"
 #include "UnitCloudWriter.h"
 #include "UnitExamModel.h"
 #include "UnitPublishedCatalogue.h"
@@ -9,11 +10,16 @@
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <thread>
 #include <tuple>
 
 void TCheckReport::Add(TCheckFindings &findings, const QString &text)
@@ -91,11 +97,11 @@ void CheckModels(const TPublishedCatalogue &catalogue, const TPools &pools, TChe
     }
 }
 
-// Every file under the pictures' folder, relative to it.
-QSet<QString> ListPictures(const TServerConfig &config, TProgress &progress)
+// Every file under the pictures' folder, relative to it, with its size.
+QHash<QString, qint64> ListPictures(const TServerConfig &config, TProgress &progress)
 {
     TCloudWriter cloud(config);
-    QSet<QString> files;
+    QHash<QString, qint64> files;
     QStringList folders{QString()};
     progress.Begin(QStringLiteral("Listing the file cloud"), 0);
     while (!folders.isEmpty()) {
@@ -105,7 +111,7 @@ QSet<QString> ListPictures(const TServerConfig &config, TProgress &progress)
             if (entry.Folder)
                 folders.append(name);
             else
-                files.insert(name);
+                files.insert(name, entry.Size);
         }
         progress.Advance(files.size());
     }
@@ -113,9 +119,76 @@ QSet<QString> ListPictures(const TServerConfig &config, TProgress &progress)
     return files;
 }
 
+// What the import recorded of a question's pictures.
+struct TRecorded
+{
+    QByteArray Sha256, SolutionSha256; // hex; SolutionSha256 empty: no solution
+    qint64 Size = -1, SolutionSize = -1; // -1: not recorded
+};
+
+QHash<qint64, TRecorded> ReadRecorded(TSqlConnection &connection, qint64 total)
+{
+    QHash<qint64, TRecorded> recorded;
+    recorded.reserve(total);
+    TSqlStatement query(connection, "SELECT QID, Sha256, SolutionSha256, Size, SolutionSize FROM e_question_pictures");
+    query.Execute();
+    while (query.Next())
+        recorded.insert(query.Integer(0), {query.Utf8(1).toByteArray(), query.Utf8(2).toByteArray(), query.Integer(3), query.Integer(4)});
+    return recorded;
+}
+
+// A file to read back in a deep check, and the digest it must have.
+struct TDeepFile
+{
+    QString Name;
+    QByteArray Sha256;
+    qint64 Question = 0;
+};
+
+void CheckDigests(const TServerConfig &config, const QList<TDeepFile> &files, int connections, TCheckReport &report,
+                  TProgress &progress)
+{
+    progress.Begin(QStringLiteral("Reading every picture back"), files.size());
+    std::atomic<qsizetype> next = 0, done = 0;
+    QMutex mutex;
+    auto work = [&](bool tells) {
+        std::unique_ptr<TCloudWriter> cloud;
+        for (qsizetype i; (i = next++) < files.size();) {
+            const TDeepFile &file = files.at(i);
+            QString problem;
+            try {
+                if (!cloud)
+                    cloud = std::make_unique<TCloudWriter>(config);
+                const QByteArray bytes = cloud->Get(PicturesFolder + u'/' + file.Name);
+                if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != file.Sha256)
+                    problem = QStringLiteral("question %1: %2/%3 is not the picture the import stored (its SHA-256 differs)")
+                                  .arg(file.Question).arg(PicturesFolder, file.Name);
+            } catch (const TTavelkoError &error) {
+                problem = QStringLiteral("question %1: %2").arg(file.Question).arg(error.Message());
+                cloud.reset();
+            }
+            if (!problem.isEmpty()) {
+                QMutexLocker lock(&mutex);
+                report.Error("content", problem);
+            }
+            ++done;
+            if (tells)
+                progress.Advance(done);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < std::max(1, connections); ++i)
+        workers.emplace_back(work, false);
+    work(true);
+    for (std::thread &worker : workers)
+        worker.join();
+    progress.Advance(done);
+    progress.End();
+}
+
 } // namespace
 
-TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
+TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options, TProgress &progress)
 {
     TCheckReport report;
     TPublishedCatalogue catalogue;
@@ -146,6 +219,18 @@ TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
     TPools pools;
     QHash<QString, qint64> idOfPath;
     idOfPath.reserve(total);
+    // Changes cut short: their questions are hidden and their files aside, for --repair.
+    QSet<qint64> hiddenByChange;
+    QSet<QString> filesOfChanges;
+    for (const TJournalEntry &entry : TBankJournal(connection).Pending()) {
+        report.Error("interrupted", entry.Describe() + QStringLiteral("; tavelko-bank check --repair finishes it"));
+        for (const qint64 id : entry.Questions)
+            hiddenByChange.insert(id);
+        for (const TJournalFile &file : entry.Files)
+            filesOfChanges.insert(file.Temporary.mid(PicturesFolder.size() + 1));
+    }
+    const QHash<qint64, TRecorded> recorded = ReadRecorded(connection, total);
+
     progress.Begin(QStringLiteral("Reading the questions"), total);
     TSqlStatement query(connection, "SELECT Id, Format, Path, Answer FROM e_all_questions");
     query.Execute();
@@ -155,6 +240,8 @@ TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
         const QString who = QStringLiteral("question %1 (%2)").arg(id).arg(path);
         if ((++report.Questions & 0xFFFF) == 0)
             progress.Advance(report.Questions);
+        if (hiddenByChange.contains(id))
+            continue; // told with its change
         if (const auto other = idOfPath.constFind(path); other != idOfPath.cend())
             report.Error("path", QStringLiteral("%1: question %2 has the same Path").arg(who).arg(*other));
         else
@@ -179,23 +266,81 @@ TCheckReport CheckBank(const TServerConfig &config, TProgress &progress)
     progress.Advance(report.Questions);
     progress.End();
 
-    const QSet<QString> files = ListPictures(config, progress);
+    const QHash<QString, qint64> files = ListPictures(config, progress);
     report.Files = files.size();
+    QList<TDeepFile> deep;
+    auto checkFile = [&](qint64 id, const QString &name, const char *what, qint64 size, const QByteArray &sha256) {
+        const auto file = files.constFind(name);
+        if (file == files.cend()) {
+            report.Error(what, QStringLiteral("question %1: its %2 %3/%4 is not on the file cloud").arg(id).arg(what, PicturesFolder, name));
+            return;
+        }
+        if (size >= 0 && *file >= 0 && *file != size) {
+            report.Error("size", QStringLiteral("question %1: its %2 %3/%4 holds %5 bytes, the import stored %6")
+                                     .arg(id).arg(what, PicturesFolder, name).arg(*file).arg(size));
+            return;
+        }
+        if (options.Deep && !sha256.isEmpty())
+            deep.append({name, sha256, id});
+    };
     for (const auto &[picture, id] : pictureOwner.asKeyValueRange()) {
-        if (!files.contains(picture))
-            report.Error("picture", QStringLiteral("question %1: its picture %2/%3 is not on the file cloud").arg(id).arg(PicturesFolder, picture));
+        if (hiddenByChange.contains(id))
+            continue;
+        const auto record = recorded.constFind(id);
+        const TRecorded known = record == recorded.cend() ? TRecorded{} : *record;
+        checkFile(id, picture, "picture", known.Size, known.Sha256);
+        if (!known.SolutionSha256.isEmpty()) {
+            const QString solution = picture.chopped(4) + QLatin1String(SolutionPictureSuffix);
+            checkFile(id, solution, "solution", known.SolutionSize, known.SolutionSha256);
+        }
     }
     const QString solutionSuffix = QLatin1String(SolutionPictureSuffix);
-    for (const QString &file : files) {
-        if (pictureOwner.contains(file))
+    for (const QString &file : files.keys()) {
+        if (pictureOwner.contains(file) || filesOfChanges.contains(file))
             continue;
         if (file.contains(TCloudWriter::TemporaryMark))
-            report.Warning("leftover", QStringLiteral("%1/%2 was left by a write that did not finish; nothing uses it").arg(PicturesFolder, file));
+            report.Warning("leftover", QStringLiteral("%1/%2 was left by a write that did not finish; nothing uses it (check --repair removes it)").arg(PicturesFolder, file));
         else if (file.endsWith(solutionSuffix) && pictureOwner.contains(file.chopped(solutionSuffix.size()) + QStringLiteral(".png")))
             continue;
         else
             report.Error("orphan", QStringLiteral("%1/%2 belongs to no question").arg(PicturesFolder, file));
     }
+    if (options.Deep)
+        CheckDigests(config, deep, options.Connections, report, progress);
     CheckModels(catalogue, pools, report);
     return report;
+}
+
+QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress)
+{
+    QStringList steps;
+    TSqlConnection connection(config);
+    connection.Open();
+    if (!dryRun)
+        LockChanges(connection);
+    QSet<QString> named;
+    for (const TJournalEntry &entry : TBankJournal(connection).Pending()) {
+        for (const TJournalFile &file : entry.Files)
+            named.insert(file.Temporary);
+        if (entry.Kind == TJournalEntry::Client) {
+            steps.append(entry.Describe() + QStringLiteral(": a client publish, finished by the publisher's next publish-client"));
+            continue;
+        }
+        steps.append(dryRun ? entry.Describe() + (entry.State == TJournalEntry::Uploading ? QStringLiteral(": would be undone")
+                                                                                          : QStringLiteral(": would be completed"))
+                            : FinishChange(config, connection, entry));
+    }
+    std::unique_ptr<TCloudWriter> cloud;
+    for (const QString &file : ListPictures(config, progress).keys()) {
+        const QString path = PicturesFolder + u'/' + file;
+        if (!file.contains(TCloudWriter::TemporaryMark) || named.contains(path))
+            continue;
+        if (!dryRun) {
+            if (!cloud)
+                cloud = std::make_unique<TCloudWriter>(config);
+            cloud->Remove(path);
+        }
+        steps.append(QStringLiteral("%1 %2, left by a write that did not finish").arg(dryRun ? "would remove" : "removed", path));
+    }
+    return steps;
 }

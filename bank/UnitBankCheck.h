@@ -29,9 +29,20 @@ private:
     static void Add(TCheckFindings &findings, const QString &text);
 };
 
+struct TCheckOptions
+{
+    bool Deep = false;        // every picture read back and its SHA-256 compared with the import's
+    int Connections = 4;      // for the deep reading
+};
+
 // Whether the question bank, the file cloud and the catalogue agree: the catalogue reads with the
 // client's readers; every question's Path parses into a topic of the structure and its answer has
-// its format's shape; every question has its picture and every picture its question; every model
+// its format's shape; every question has its picture (and its solution, when it has one) of the
+// size the import stored, and every picture its question; no change was cut short; every model
 // can be drawn with its full counts whatever topic the learner marks as the last one known.
 // Reads only.
-TCheckReport CheckBank(const TServerConfig &config, TProgress &progress);
+TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options, TProgress &progress);
+
+// What check --repair does, or (dryRun) would do: every change cut short is completed or undone,
+// and every leftover of an interrupted write that no change names is removed. Tells each step.
+QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress);

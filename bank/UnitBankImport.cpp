@@ -2,6 +2,7 @@
 
 #include "TavelkoError.h"
 #include "UnitAnswerShape.h"
+#include "UnitBankJournal.h"
 #include "UnitBankTables.h"
 #include "UnitCloudWriter.h"
 #include "UnitImportSource.h"
@@ -77,8 +78,9 @@ void CheckLine(const TManifestLine &line, const TPublishedCatalogue &catalogue, 
         error(QStringLiteral("no picture"));
     planned.Line = line.Line;
     planned.Path = place.Path();
-    if (planned.Path.size() > 255)
-        error(QStringLiteral("the Path %1 is longer than the bank's 255 characters").arg(planned.Path));
+    // One character of the bank's 255 is kept for the mark that hides a question while it changes.
+    if (planned.Path.size() > 254)
+        error(QStringLiteral("the Path %1 is longer than 254 characters").arg(planned.Path));
     planned.Format = line.Format;
     planned.Answer = line.Answer;
     planned.Picture = line.Picture;
@@ -132,11 +134,11 @@ void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TPro
 // tells it. done lists what reached its place (or its temporary name, for the aside ones).
 struct TUpload
 {
-    QString Local;  // name in the import
-    QString Remote; // path on the file cloud
-    bool Aside = false;
+    QString Local;     // name in the import
+    QString Remote;    // path on the file cloud
+    QString Temporary; // the name it goes up under
     QByteArray Sha256;
-    QString Placed; // where it ended up
+    qint64 Size = 0;
 };
 
 QString UploadAll(const TServerConfig &config, const TImportSource &source, QList<TUpload> &uploads, int connections,
@@ -156,12 +158,7 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
                 const QByteArray bytes = source.Read(upload.Local, MaxPictureFileBytes);
                 if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != upload.Sha256)
                     throw TTavelkoError(QStringLiteral("%1 changed while the import ran").arg(upload.Local));
-                if (upload.Aside) {
-                    upload.Placed = writer.PutAside(upload.Remote, bytes);
-                } else {
-                    writer.Put(upload.Remote, bytes);
-                    upload.Placed = upload.Remote;
-                }
+                writer.PutAs(upload.Temporary, bytes);
                 ++done;
                 if (tells)
                     progress.Advance(done);
@@ -178,26 +175,6 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
     return failure;
 }
 
-// Removes what an import that failed had put on the file cloud; tells what could not be removed.
-QStringList RemoveUploads(const TServerConfig &config, const QList<TUpload> &uploads)
-{
-    QStringList left;
-    std::unique_ptr<TCloudWriter> writer;
-    for (const TUpload &upload : uploads) {
-        if (upload.Placed.isEmpty())
-            continue;
-        try {
-            if (!writer)
-                writer = std::make_unique<TCloudWriter>(config);
-            writer->Remove(upload.Placed);
-        } catch (const TTavelkoError &) {
-            left.append(upload.Placed);
-            writer.reset(); // try a new connection for the next
-        }
-    }
-    return left;
-}
-
 } // namespace
 
 TImportReport ImportQuestions(const TServerConfig &config, const QString &sourceName, const TImportOptions &options,
@@ -212,6 +189,20 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         manifest = ReadManifest(source.Read(ManifestName, MaxManifestBytes));
     report.Errors = manifest.Errors;
 
+    // The bank first: a wrong password is told before the pictures are read.
+    TSqlConnection connection(config);
+    connection.Open();
+    if (!options.DryRun)
+        LockChanges(connection);
+    // What an earlier run left unfinished is finished first, so that the plan sees the bank as
+    // it stands; a dry run only tells of it.
+    if (options.DryRun) {
+        for (const TJournalEntry &entry : TBankJournal(connection).Pending(TJournalEntry::Import))
+            report.Pending.append(entry.Describe());
+    } else {
+        report.Finished = FinishPendingChanges(config, connection, TJournalEntry::Import);
+    }
+
     const TPublishedCatalogue catalogue = ReadPublishedCatalogue(config, false);
     const QString root = FindStructureRec(catalogue.Structure, 0, 0, 0)->Text;
     QList<TPlanned> planned(manifest.Lines.size());
@@ -219,8 +210,6 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         CheckLine(manifest.Lines.at(i), catalogue, root, planned[i], report.Errors);
     ExaminePictures(source, planned, progress);
 
-    TSqlConnection connection(config);
-    connection.Open();
     TBankTables tables(connection);
     QStringList paths;
     for (const TPlanned &question : planned)
@@ -309,21 +298,36 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     if (!report.Errors.isEmpty() || options.DryRun)
         return report;
 
-    // Pictures first, rows last: a row is what makes a question drawable, and its pictures are
-    // in place by then. A replaced question's pictures wait aside until its row has changed.
+    // Pictures first, each under a temporary name and read back; then the rows, hidden from the
+    // draw; then the pictures renamed into place and the rows shown. The journal of the change
+    // lets a run that is cut short anywhere be completed or undone by the next.
     QList<TUpload> uploads;
     for (const TPlanned &question : planned) {
         if (question.Action == TPlanned::Unchanged)
             continue;
-        const bool aside = question.Action == TPlanned::Replace;
-        uploads.append({question.Picture, Cloud(question.PictureName), aside, question.PictureFacts.Sha256, {}});
-        if (!question.Solution.isEmpty())
-            uploads.append({question.Solution, Cloud(question.SolutionName), aside, question.SolutionFacts.Sha256, {}});
+        const QString picture = Cloud(question.PictureName);
+        uploads.append({question.Picture, picture, TCloudWriter::TemporaryName(picture), question.PictureFacts.Sha256, question.PictureFacts.Size});
+        if (!question.Solution.isEmpty()) {
+            const QString solution = Cloud(question.SolutionName);
+            uploads.append({question.Solution, solution, TCloudWriter::TemporaryName(solution), question.SolutionFacts.Sha256,
+                            question.SolutionFacts.Size});
+        }
     }
+    TJournalEntry change;
+    change.Kind = TJournalEntry::Import;
+    for (const TUpload &upload : uploads)
+        change.Files.append({upload.Temporary, upload.Remote, upload.Size, upload.Sha256});
+    TBankJournal journal(connection);
+    change.Id = journal.Begin(change.Kind, change.Files);
     auto undo = [&](const QString &failure) {
         report.Failure = failure;
-        report.Leftovers = RemoveUploads(config, uploads);
         report.Added = report.Replaced = 0;
+        try {
+            FinishChange(config, connection, change);
+        } catch (const TTavelkoError &error) {
+            report.Leftovers.append(QStringLiteral("%1 (%2); a new run of tavelko-bank, or tavelko-bank check --repair, removes them")
+                                        .arg(change.Describe(), error.Message()));
+        }
         return report;
     };
     if (const QString failure = UploadAll(config, source, uploads, options.Connections, progress); !failure.isEmpty())
@@ -337,35 +341,34 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         for (const TPlanned &question : planned) {
             if (question.Action == TPlanned::Unchanged)
                 continue;
-            rows.append({question.ExistingId, question.Path, question.Format, question.Answer, question.PictureFacts.Sha256,
-                         question.PictureFacts.PixelHash, question.SolutionFacts.Sha256, question.PictureFacts.Look});
+            TBankQuestion row{question.ExistingId, question.Path, question.Format, question.Answer, question.PictureFacts.Sha256,
+                              question.PictureFacts.PixelHash, question.SolutionFacts.Sha256, question.PictureFacts.Look};
+            row.Size = question.PictureFacts.Size;
+            row.SolutionSize = question.Solution.isEmpty() ? -1 : question.SolutionFacts.Size;
+            rows.append(row);
         }
-        tables.WriteQuestions(rows, [&](qint64 done) { progress.Advance(done); });
+        change.Questions = tables.WriteQuestions(rows, true, [&](qint64 done) { progress.Advance(done); });
+        journal.MarkPlacing(change.Id, change.Questions);
         transaction.Commit();
+        change.State = TJournalEntry::Placing;
         progress.End();
     } catch (const TTavelkoError &error) {
         progress.End();
+        if (!connection.IsOpen())
+            connection.Open(); // the undo needs the bank again; failing that, the next run undoes it
         return undo(QStringLiteral("The question bank failed: %1. Nothing was imported: the transaction was rolled back "
                                    "and the uploaded pictures removed").arg(error.Message()));
     }
 
-    // The rows have changed: the replaced pictures take their places.
     try {
-        std::unique_ptr<TCloudWriter> writer;
-        for (const TUpload &upload : uploads) {
-            if (!upload.Aside)
-                continue;
-            if (!writer)
-                writer = std::make_unique<TCloudWriter>(config);
-            writer->Rename(upload.Placed, upload.Remote);
-        }
+        progress.Begin(QStringLiteral("Putting the pictures in place"), 0);
+        FinishChange(config, connection, change, options.Connections, false);
+        progress.End();
     } catch (const TTavelkoError &error) {
-        report.Failure = QStringLiteral("The questions were replaced, but not every new picture reached its place: %1")
-                             .arg(error.Message());
-        for (const TUpload &upload : uploads) {
-            if (upload.Aside)
-                report.Leftovers.append(QStringLiteral("%1 (for %2)").arg(upload.Placed, upload.Remote));
-        }
+        progress.End();
+        report.Failure = QStringLiteral("The questions were written, but not every picture reached its place: %1. They stay hidden "
+                                        "from learners until a new run of tavelko-bank (or tavelko-bank check --repair) puts the rest "
+                                        "in place").arg(error.Message());
     }
     return report;
 }

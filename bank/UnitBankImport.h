@@ -25,13 +25,16 @@ struct TImportReport
     // What went wrong while writing (the servers failed), and what it left behind.
     QString Failure;
     QStringList Leftovers;
+    // Changes an earlier run left unfinished: finished before this one, or (dry run) only told.
+    QStringList Finished, Pending;
 };
 
 // Imports a folder or zip archive of questions (see UnitManifest.h) into the question bank and
 // its pictures into the file cloud. Everything is validated first and every error told at once;
-// then the pictures are uploaded under temporary names and renamed into place, and the rows
-// inserted in one transaction. Whatever fails, learners can draw nothing of it: the transaction
-// is rolled back and the uploaded files removed. Lines that the bank already holds unchanged are
-// passed over, so that importing again changes nothing.
+// then, journalled (UnitBankJournal.h), the pictures are uploaded under temporary names and read
+// back, the rows written hidden from the draw in one transaction, the pictures renamed into place
+// and the rows shown. Learners never draw a question whose row and pictures disagree; a run cut
+// short anywhere is completed or undone by the next. Lines that the bank already holds unchanged
+// are passed over, so that importing again changes nothing.
 TImportReport ImportQuestions(const TServerConfig &config, const QString &source, const TImportOptions &options,
                               TProgress &progress);

@@ -1,6 +1,7 @@
 #include "UnitBankTables.h"
 
 #include "TavelkoError.h"
+#include "UnitBankJournal.h"
 #include "UnitSqlConnection.h"
 
 #include <QVariant>
@@ -77,8 +78,10 @@ QString TBankTables::PathOf(qint64 id)
     return query.Next() ? query.Text(0) : QString();
 }
 
-void TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, const std::function<void(qint64)> &progress)
+QList<qint64> TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, bool hidden, const std::function<void(qint64)> &progress)
 {
+    QList<qint64> all;
+    const QString mark = hidden ? HiddenMark : QString();
     qint64 written = 0;
     for (qsizetype at = 0; at < rows.size(); at += Batch) {
         const QList<TBankQuestion> batch = rows.mid(at, Batch);
@@ -87,11 +90,11 @@ void TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, const std::fu
         QHash<QString, qint64> ids;
         for (const TBankQuestion &row : batch) {
             if (row.Id == 0) {
-                inserted << row.Format << row.Path << row.Answer;
-                insertedPaths << row.Path;
+                inserted << row.Format << mark + row.Path << row.Answer;
+                insertedPaths << mark + row.Path;
             } else {
-                TSqlStatement update(fConnection, "UPDATE e_all_questions SET Format = ?, Answer = ? WHERE Id = ?");
-                update.Bind({row.Format, row.Answer, row.Id});
+                TSqlStatement update(fConnection, "UPDATE e_all_questions SET Format = ?, Answer = ?, Path = ? WHERE Id = ?");
+                update.Bind({row.Format, row.Answer, mark + row.Path, row.Id});
                 update.Execute();
                 ids.insert(row.Path, row.Id);
             }
@@ -107,23 +110,26 @@ void TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, const std::fu
             query.Bind(QList<QVariant>(insertedPaths.cbegin(), insertedPaths.cend()));
             query.Execute();
             while (query.Next())
-                ids.insert(query.Text(1), query.Integer(0));
+                ids.insert(query.Text(1).mid(mark.size()), query.Integer(0));
         }
         QList<QVariant> pictures;
         for (const TBankQuestion &row : batch) {
+            all.append(ids.value(row.Path));
             pictures << ids.value(row.Path) << QString::fromLatin1(row.PictureSha256) << QString::fromLatin1(row.PixelHash)
-                     << row.Look.Hex() << QString::fromLatin1(row.SolutionSha256);
+                     << row.Look.Hex() << QString::fromLatin1(row.SolutionSha256) << row.Size << row.SolutionSize;
         }
-        TSqlStatement record(fConnection, "INSERT INTO e_question_pictures (QID, Sha256, PixelHash, Look, SolutionSha256) VALUES " +
-                                              Markers(batch.size(), "(?,?,?,?,?)") +
+        TSqlStatement record(fConnection, "INSERT INTO e_question_pictures (QID, Sha256, PixelHash, Look, SolutionSha256, Size, SolutionSize) VALUES " +
+                                              Markers(batch.size(), "(?,?,?,?,?,?,?)") +
                                               " ON DUPLICATE KEY UPDATE Sha256 = VALUES(Sha256), PixelHash = VALUES(PixelHash), "
-                                              "Look = VALUES(Look), SolutionSha256 = VALUES(SolutionSha256)");
+                                              "Look = VALUES(Look), SolutionSha256 = VALUES(SolutionSha256), Size = VALUES(Size), "
+                                              "SolutionSize = VALUES(SolutionSize)");
         record.Bind(pictures);
         record.Execute();
         written += batch.size();
         if (progress)
             progress(written);
     }
+    return all;
 }
 
 TBankTransaction::TBankTransaction(TSqlConnection &connection) : fConnection(connection)

@@ -18,6 +18,7 @@ struct TBankQuestion
     QString Path, Format, Answer;
     QByteArray PictureSha256, PixelHash, SolutionSha256; // hex; empty when not recorded or none
     TPerceptualHash Look;
+    qint64 Size = -1, SolutionSize = -1; // bytes of the pictures; -1 when not recorded or none
 };
 
 struct TBankLook
@@ -42,8 +43,10 @@ public:
     QString PathOf(qint64 id);
 
     // Inserts the rows without an Id, updates those with one, and records their pictures; in
-    // the caller's transaction. progress is told the rows written so far.
-    void WriteQuestions(const QList<TBankQuestion> &rows, const std::function<void(qint64)> &progress);
+    // the caller's transaction. hidden: their Paths take the HiddenMark, so that no learner draws
+    // them before their pictures are in place. progress is told the rows written so far. Tells
+    // the rows' ids.
+    QList<qint64> WriteQuestions(const QList<TBankQuestion> &rows, bool hidden, const std::function<void(qint64)> &progress);
 
 private:
     TSqlConnection &fConnection;

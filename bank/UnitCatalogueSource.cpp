@@ -2,15 +2,19 @@
 
 #include "TavelkoError.h"
 #include "UnitAtomicSave.h"
+#include "UnitBankJournal.h"
 #include "UnitCatalogue.h"
 #include "UnitCloudWriter.h"
 #include "UnitExamModel.h"
 #include "UnitPublishedCatalogue.h"
 #include "UnitScoring.h"
+#include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 #include "UnitTextLines.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,14 +36,43 @@ struct TSubject
     bool branches = false;
 };
 
+// The keys each kind of object may hold; anything else is a mistake (a misspelt key would
+// otherwise be read as its default, silently).
+const QStringList RootKeys{"subjects", "models"};
+const QStringList SubjectKeys{"name", "topics", "branches"};
+const QStringList BranchKeys{"name", "topics"};
+const QStringList ModelKeys{"index", "guid", "name", "seconds", "warning", "price", "subjects"};
+const QStringList ModelSubjectKeys{"subject", "parts"};
+const QStringList PartKeys{"format", "count", "quotient", "denominator", "wrongRightLead", "wrongRightLeadCoef", "subProportion"};
+
+// Edits that turn a into b (insertions, deletions, substitutions), ignoring case.
+qsizetype EditDistance(const QString &a, const QString &b)
+{
+    const QString x = a.toLower(), y = b.toLower();
+    QList<qsizetype> row(y.size() + 1);
+    for (qsizetype j = 0; j <= y.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[y.size()];
+}
+
 class TBuilder
 {
 public:
-    explicit TBuilder(const QJsonObject &source) : fSource(source) {}
+    TBuilder(const QJsonObject &source, const QByteArray &text) : fSource(source), fText(text) {}
 
     TCatalogueFiles Build()
     {
         TCatalogueFiles files;
+        Keys(fSource, RootKeys, QStringLiteral("the catalogue"));
         files.Structure = Text(StructureLines());
         QStringList modelList;
         QSet<qint32> indexes;
@@ -48,6 +81,7 @@ public:
         for (qsizetype m = 0; m < models.size(); ++m) {
             const QJsonObject model = models.at(m).toObject();
             const QString where = QStringLiteral("model %1").arg(m + 1);
+            Keys(models.at(m), ModelKeys, where);
             const qint32 index = Integer(model, "index", where, 1);
             const QString guid = Name(model, "guid", where);
             const QString name = Name(model, "name", where);
@@ -80,6 +114,9 @@ private:
         for (qsizetype s = 0; s < subjects.size(); ++s) {
             const QJsonObject subject = subjects.at(s).toObject();
             const QString where = QStringLiteral("subject %1").arg(s + 1);
+            Keys(subjects.at(s), SubjectKeys, where);
+            if (subject.contains("branches") && subject.contains("topics"))
+                Error(QStringLiteral("%1: a subject has either topics or branches, not both").arg(where));
             TSubject known{Name(subject, "name", where), subject.contains("branches")};
             fSubjects.append(known);
             lines << QStringLiteral("Container#%1#").arg(known.name);
@@ -90,6 +127,7 @@ private:
                 for (qsizetype b = 0; b < branches.size(); ++b) {
                     const QJsonObject branch = branches.at(b).toObject();
                     const QString at = QStringLiteral("%1, branch %2").arg(where).arg(b + 1);
+                    Keys(branches.at(b), BranchKeys, at);
                     lines << QStringLiteral("Sub#%1#").arg(Name(branch, "name", at));
                     Topics(branch, at, lines);
                 }
@@ -118,6 +156,7 @@ private:
         for (qsizetype s = 0; s < subjects.size(); ++s) {
             const QJsonObject subject = subjects.at(s).toObject();
             const QString at = QStringLiteral("%1, subject %2").arg(where).arg(s + 1);
+            Keys(subjects.at(s), ModelSubjectKeys, at);
             const qint32 base = Integer(subject, "subject", at, 1);
             if (base > fSubjects.size()) {
                 Error(QStringLiteral("%1: there is no subject %2").arg(at).arg(base));
@@ -133,6 +172,9 @@ private:
             for (qsizetype p = 0; p < parts.size(); ++p) {
                 const QJsonObject part = parts.at(p).toObject();
                 const QString in = QStringLiteral("%1, part %2").arg(at).arg(p + 1);
+                Keys(parts.at(p), PartKeys, in);
+                if (part.contains("wrongRightLead") && !part.value("wrongRightLead").isBool())
+                    Error(QStringLiteral("%1: \"wrongRightLead\" must be true or false").arg(in));
                 const QString format = part.value("format").toString();
                 if (format != FormatClassic && format != FormatDigits && format != FormatMatch)
                     Error(QStringLiteral("%1: format \"%2\" is none of \"%3\", \"%4\", \"%5\"").arg(in, format, FormatClassic, FormatDigits, FormatMatch));
@@ -192,9 +234,48 @@ private:
         return text;
     }
 
+    // Every key of the object known for its kind; an unknown one is told with its line, and
+    // the known key it was likely meant to be.
+    void Keys(const QJsonValue &value, const QStringList &known, const QString &where)
+    {
+        if (!value.isObject()) {
+            Error(QStringLiteral("%1: must be an object { ... }").arg(where));
+            return;
+        }
+        for (const QString &key : value.toObject().keys()) {
+            if (known.contains(key))
+                continue;
+            QString meant;
+            for (const QString &candidate : known) {
+                if (EditDistance(key, candidate) <= 2)
+                    meant = QStringLiteral(" (did you mean \"%1\"?)").arg(candidate);
+            }
+            Error(QStringLiteral("line %1: %2: unknown key \"%3\"%4; known: %5")
+                      .arg(LineOfKey(key)).arg(where, key, meant, known.join(u", ")));
+        }
+    }
+
+    // The line of the key's next occurrence in the source, for each key in the order asked.
+    int LineOfKey(const QString &key)
+    {
+        const QByteArray quoted = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        qsizetype &from = fKeySearch[key];
+        for (qsizetype at; (at = fText.indexOf(quoted, from)) >= 0;) {
+            from = at + quoted.size();
+            qsizetype next = from;
+            while (next < fText.size() && QByteArrayView(" \t\r\n").contains(fText[next]))
+                ++next;
+            if (next < fText.size() && fText[next] == ':')
+                return int(fText.left(at).count('\n')) + 1;
+        }
+        return 0;
+    }
+
     void Error(const QString &text) { fErrors.append(text); }
 
     const QJsonObject fSource;
+    const QByteArray fText;
+    QHash<QString, qsizetype> fKeySearch;
     QList<TSubject> fSubjects;
     QStringList fErrors;
 };
@@ -239,7 +320,7 @@ TCatalogueFiles BuildCatalogue(const QByteArray &source)
     }
     if (!document.isObject())
         throw TTavelkoError(QStringLiteral("the catalogue source is not a JSON object"));
-    TBuilder builder(document.object());
+    TBuilder builder(document.object(), source);
     const TCatalogueFiles files = builder.Build();
     QStringList errors = builder.Errors();
     if (errors.isEmpty())
@@ -262,16 +343,42 @@ void WriteCatalogue(const TCatalogueFiles &files, const QString &folder)
 
 void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files, TProgress &progress)
 {
-    TCloudWriter writer(config);
-    progress.Begin(QStringLiteral("Publishing the catalogue"), files.Definitions.size() + 2);
-    qint64 done = 0;
-    for (const auto &[index, text] : files.Definitions.asKeyValueRange()) {
-        writer.Put(ModelsFolder + QStringLiteral("/%1.ttprf").arg(index), text);
-        progress.Advance(++done);
+    // The definitions, then the topic structure, the model list last: the order they are placed in.
+    QList<QPair<QString, QByteArray>> texts;
+    for (const auto &[index, text] : files.Definitions.asKeyValueRange())
+        texts.append({ModelsFolder + QStringLiteral("/%1.ttprf").arg(index), text});
+    texts.append({CatalogueFolder + u'/' + StructureName, files.Structure});
+    texts.append({CatalogueFolder + u'/' + ModelListName, files.ModelList});
+
+    TSqlConnection connection(config);
+    connection.Open();
+    LockChanges(connection);
+    FinishPendingChanges(config, connection, TJournalEntry::Catalogue);
+    TJournalEntry change;
+    change.Kind = TJournalEntry::Catalogue;
+    for (const auto &[path, text] : texts)
+        change.Files.append({TCloudWriter::TemporaryName(path), path, text.size(),
+                             QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()});
+    TBankJournal journal(connection);
+    change.Id = journal.Begin(change.Kind, change.Files);
+    progress.Begin(QStringLiteral("Publishing the catalogue"), texts.size());
+    try {
+        TCloudWriter writer(config);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            writer.PutAs(change.Files.at(i).Temporary, texts.at(i).second);
+            progress.Advance(i + 1);
+        }
+    } catch (const TTavelkoError &) {
+        progress.End();
+        try {
+            FinishChange(config, connection, change);
+        } catch (const TTavelkoError &) {
+            // the next publish, or check --repair, undoes it
+        }
+        throw;
     }
-    writer.Put(CatalogueFolder + u'/' + StructureName, files.Structure);
-    progress.Advance(++done);
-    writer.Put(CatalogueFolder + u'/' + ModelListName, files.ModelList);
-    progress.Advance(++done);
     progress.End();
+    journal.MarkPlacing(change.Id, {});
+    change.State = TJournalEntry::Placing;
+    FinishChange(config, connection, change, 1, false);
 }

@@ -36,7 +36,9 @@ TCatalogueFiles BuildCatalogue(const QByteArray &source);
 // Writes the files into a folder laid out as the file cloud's "web/Tavelko".
 void WriteCatalogue(const TCatalogueFiles &files, const QString &folder);
 
-// Puts them on the file cloud, each under a temporary name first and renamed into place: the
-// definitions, then the topic structure, the model list last, so that a learner never fetches a
-// model list that names a definition not yet there, nor a half-written file.
+// Puts them on the file cloud, journalled as a change of the bank (UnitBankJournal.h): each under
+// a temporary name first, read back, then all renamed into place: the definitions, then the topic
+// structure, the model list last, so that a learner never fetches a model list that names a
+// definition not yet there, nor a half-written file, and a publish cut short is completed or
+// undone by the next.
 void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files, TProgress &progress);

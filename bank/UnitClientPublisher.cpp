@@ -1,27 +1,53 @@
 #include "UnitClientPublisher.h"
 
+#include "TavelkoError.h"
+#include "UnitBankJournal.h"
 #include "UnitClientPackage.h"
 #include "UnitCloudWriter.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 
+#include <QCryptographicHash>
 #include <QVariant>
 
 void PublishClient(const TServerConfig &config, const TClientPackage &package, TProgress &progress)
 {
     progress.Begin(QStringLiteral("Publishing Tavelko %1.%2").arg(package.Version >> 16).arg(package.Version & 0xFFFF), 3);
-    TCloudWriter cloud(config);
-    // The signature first: an updater that finds the new client finds its signature too.
-    if (!package.Signature.isEmpty())
-        cloud.Put(QStringLiteral("E_Versions/") + package.SignatureName(), package.Signature);
-    progress.Advance(1);
-    cloud.Put(QStringLiteral("E_Versions/") + package.FileName(), package.Compressed);
-    progress.Advance(2);
     TSqlConnection connection(config);
     connection.Open();
-    TSqlStatement record(connection, "INSERT IGNORE INTO e_versions (version) VALUES (?)");
-    record.Bind({qint64(package.Version)});
-    record.Execute();
+    LockChanges(connection);
+    FinishPendingChanges(config, connection, TJournalEntry::Client);
+    // The signature first: an updater that finds the new client finds its signature too. The
+    // version is recorded once both are in place.
+    QList<QPair<QString, QByteArray>> files;
+    if (!package.Signature.isEmpty())
+        files.append({QStringLiteral("E_Versions/") + package.SignatureName(), package.Signature});
+    files.append({QStringLiteral("E_Versions/") + package.FileName(), package.Compressed});
+    TJournalEntry change;
+    change.Kind = TJournalEntry::Client;
+    change.Version = package.Version;
+    for (const auto &[path, bytes] : files)
+        change.Files.append({TCloudWriter::TemporaryName(path), path, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()});
+    TBankJournal journal(connection);
+    change.Id = journal.Begin(change.Kind, change.Files, change.Version);
+    try {
+        TCloudWriter cloud(config);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            cloud.PutAs(change.Files.at(i).Temporary, files.at(i).second);
+            progress.Advance(i + 1);
+        }
+    } catch (const TTavelkoError &) {
+        progress.End();
+        try {
+            FinishChange(config, connection, change);
+        } catch (const TTavelkoError &) {
+            // the next publish undoes it
+        }
+        throw;
+    }
+    journal.MarkPlacing(change.Id, {});
+    change.State = TJournalEntry::Placing;
+    FinishChange(config, connection, change, 1, false);
     progress.Advance(3);
     progress.End();
 }

@@ -119,6 +119,7 @@ TPictureFacts ExaminePicture(const QByteArray &bytes)
 {
     TPictureFacts facts;
     facts.Sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    facts.Size = bytes.size();
     if (bytes.size() > MaxPictureFileBytes) {
         facts.Error = QStringLiteral("larger than %1 MiB").arg(MaxPictureFileBytes >> 20);
         return facts;

@@ -34,6 +34,7 @@ struct TPictureFacts
     QByteArray Sha256;  // of the bytes, hex
     QByteArray PixelHash; // of the decoded picture (its size and pixels), 128 bits hex: the same picture saved otherwise
     TPerceptualHash Look;
+    qint64 Size = -1;   // of the bytes
 };
 
 // Checks one picture; safe on any bytes.

@@ -11,6 +11,7 @@
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
+#include "UnitVisibleText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,8 +27,13 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
   import SOURCE [--replace] [--strict] [--dry-run] [--connections N]
         questions and their pictures from a folder or zip archive with a manifest.csv;
         --strict refuses pictures that look near-identical to another (else a warning)
-  check
-        whether the question bank, the file cloud and the catalogue agree
+  check [--deep] [--connections N]
+        whether the question bank, the file cloud and the catalogue agree: every picture there,
+        of the size the import stored (--deep: read back, its SHA-256 compared), no change cut short
+  check --repair [--dry-run]
+        completes or undoes every change that was cut short, removes what interrupted writes left
+  restored [--dry-run]
+        after a backup of the bank was restored: every learner's index of it is made anew
   catalogue build SOURCE.json FOLDER [--dry-run]
         the model list, topic structure and model definitions, written into FOLDER
   catalogue publish SOURCE.json [--dry-run]
@@ -136,6 +142,10 @@ int Import(const TBankConfig &config, TArguments arguments)
     auto line = [](const TManifestError &error) {
         return error.Line > 0 ? QStringLiteral("line %1: %2").arg(error.Line).arg(error.Text) : error.Text;
     };
+    for (const QString &finished : report.Finished)
+        Err(QStringLiteral("finished first: ") + finished);
+    for (const QString &pending : report.Pending)
+        Out(QStringLiteral("cut short before, finished by the next run: ") + pending);
     for (const TManifestError &error : report.Errors)
         Out(line(error));
     for (qsizetype i = 0; i < report.Warnings.size() && i < 10; ++i)
@@ -161,9 +171,25 @@ int Import(const TBankConfig &config, TArguments arguments)
 
 int Check(const TBankConfig &config, TArguments arguments)
 {
+    TCheckOptions options;
+    options.Deep = arguments.Flag("--deep");
+    const bool repair = arguments.Flag("--repair");
+    const bool dryRun = arguments.Flag("--dry-run");
+    if (const auto connections = arguments.Option("--connections"))
+        options.Connections = int(std::min<qint64>(16, Number(*connections, "--connections")));
     arguments.Words(0);
     TProgress progress;
-    const TCheckReport report = CheckBank(config.For(TBankConfig::Operator), progress);
+    if (repair) {
+        const QStringList steps = RepairBank(config.For(TBankConfig::Operator), dryRun, progress);
+        for (const QString &step : steps)
+            Out(step);
+        Out(steps.isEmpty() ? QStringLiteral("nothing to repair")
+                            : QStringLiteral("%1%2 steps").arg(dryRun ? "dry run, nothing written: " : "").arg(steps.size()));
+        return Done;
+    }
+    if (dryRun)
+        throw TUsageError{QStringLiteral("--dry-run goes with --repair")};
+    const TCheckReport report = CheckBank(config.For(TBankConfig::Operator), options, progress);
     auto print = [](const char *what, const QMap<QString, TCheckFindings> &findings) {
         for (const auto &[kind, found] : findings.asKeyValueRange()) {
             Out(QStringLiteral("%1 (%2): %3").arg(what, kind).arg(found.Count));
@@ -241,7 +267,8 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         arguments.Words(0);
         const QList<TComplaint> found = open().List(filter);
         for (const TComplaint &c : found) {
-            QString message = c.Message.simplified();
+            // What a learner typed never reaches the terminal as it is.
+            QString message = VisibleText(c.Message.simplified());
             if (message.size() > 60)
                 message = message.left(59) + QChar(0x2026);
             Out(QStringLiteral("%1  %2  %3  question %4  %5  answer %6  \"%7\"")
@@ -273,8 +300,8 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         Out(QStringLiteral("answer    %1").arg(c.Answer));
         Out(QStringLiteral("state     %1%2").arg(c.State, c.Resolved.isValid() ? QStringLiteral(" (%1)").arg(c.Resolved.toString(Qt::ISODate)) : QString()));
         if (!c.Note.isEmpty())
-            Out(QStringLiteral("note      %1").arg(c.Note));
-        Out(QStringLiteral("message\n%1").arg(c.Message));
+            Out(QStringLiteral("note      %1").arg(VisibleText(c.Note)));
+        Out(QStringLiteral("message\n%1").arg(VisibleText(c.Message, true)));
         return Done;
     }
     if (verb == u"resolve") {
@@ -297,6 +324,23 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         return Done;
     }
     throw TUsageError{QStringLiteral("complaints list, show, resolve or export")};
+}
+
+// After a restore: a new history of the bank, so that no client's index takes the restored bank
+// for the one it followed (their revisions may come again with other changes).
+int Restored(const TBankConfig &config, TArguments arguments)
+{
+    const bool dryRun = arguments.Flag("--dry-run");
+    arguments.Words(0);
+    TSqlConnection connection(config.For(TBankConfig::Operator));
+    connection.Open();
+    if (dryRun) {
+        Out(QStringLiteral("dry run, nothing written: every learner's index would be made anew at its next exam"));
+        return Done;
+    }
+    TSqlStatement(connection, "UPDATE e_bank_state SET Revision = Revision + 1, Token = UUID() WHERE Id = 1").Execute();
+    Out(QStringLiteral("a new history of the bank begins: every learner's index is made anew at its next exam"));
+    return Done;
 }
 
 int PublishClientCommand(const TBankConfig &config, TArguments arguments)
@@ -347,6 +391,8 @@ int Run(QStringList words)
         return Check(config, TArguments(words));
     if (command == u"publish-client")
         return PublishClientCommand(config, TArguments(words));
+    if (command == u"restored")
+        return Restored(config, TArguments(words));
     const QString verb = words.isEmpty() ? QString() : words.takeFirst();
     if (command == u"catalogue" && (verb == u"build" || verb == u"publish"))
         return Catalogue(config, TArguments(words), verb);

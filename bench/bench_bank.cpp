@@ -273,7 +273,7 @@ int main(int argc, char **argv)
     TProgress progress;
     QElapsedTimer clock;
     clock.start();
-    const TCheckReport report = CheckBank(Account("TAVELKO_OPERATOR_"), progress);
+    const TCheckReport report = CheckBank(Account("TAVELKO_OPERATOR_"), {}, progress);
     const double seconds = Seconds(clock);
     std::printf("check of %lld questions and %lld files: %.1f s (goal 60 s) %s; %s\n", static_cast<long long>(report.Questions),
                 static_cast<long long>(report.Files), seconds, seconds <= 60 ? "met" : "MISSED",

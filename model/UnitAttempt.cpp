@@ -1,5 +1,6 @@
 #include "UnitAttempt.h"
 
+#include "UnitCsv.h"
 #include "UnitExamModel.h"
 
 #include <QCryptographicHash>
@@ -91,46 +92,18 @@ TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths
     return attempt;
 }
 
-namespace {
-
-// Whether text is a plain decimal number ("-1.5", "+3", ".5"), which a spreadsheet reads as one.
-bool PlainNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
-    return number.match(text).hasMatch();
-}
-
-QString CsvField(QString text)
-{
-    // A spreadsheet runs a field that begins with one of these as a formula: a leading
-    // apostrophe keeps it text. A plain number stays as it is.
-    static const QString formulaLeaders = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formulaLeaders.contains(text.front()) && !PlainNumber(text))
-        text.prepend(u'\'');
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-} // namespace
-
 QByteArray AttemptCsv(const TAttempt &attempt, const QStringList &header, const QStringList &outcomeWords,
                       const QStringList &topicNames)
 {
     QStringList lines;
-    QStringList fields;
-    for (const QString &title : header)
-        fields.append(CsvField(title));
-    lines.append(fields.join(u','));
+    lines.append(CsvLine(header));
     for (size_t i = 0; i < attempt.questions.size(); ++i) {
         const TAttemptQuestion &question = attempt.questions[i];
         const QString topic = topicNames.value(qsizetype(i));
-        lines.append(QStringList({QString::number(question.number), CsvField(question.subject),
-                                  CsvField(!topic.isEmpty() ? topic : question.topic >= 0 ? QString::number(question.topic) : QString()),
-                                  CsvField(ReadableAnswer(question.format, question.correct)),
-                                  CsvField(ReadableAnswer(question.format, question.given)),
-                                  CsvField(outcomeWords.value(int(question.outcome))), question.flagged ? QStringLiteral("1") : QStringLiteral("0")})
-                         .join(u','));
+        lines.append(CsvLine({QString::number(question.number), question.subject,
+                              !topic.isEmpty() ? topic : question.topic >= 0 ? QString::number(question.topic) : QString(),
+                              ReadableAnswer(question.format, question.correct), ReadableAnswer(question.format, question.given),
+                              outcomeWords.value(int(question.outcome)), question.flagged ? QStringLiteral("1") : QStringLiteral("0")}));
     }
     return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }

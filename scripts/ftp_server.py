@@ -15,6 +15,22 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+def cutting_handler(base, which):
+    """A handler whose N-th upload (N+: and every later one) is cut to half once it arrived."""
+    first = int(which.rstrip("+"))
+    every = which.endswith("+")
+    count = [0]
+
+    class Cutting(base):
+        def on_file_received(self, file):
+            count[0] += 1
+            if count[0] == first or (every and count[0] > first):
+                with open(file, "r+b") as f:
+                    f.truncate(os.path.getsize(file) // 2)
+
+    return Cutting
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -26,6 +42,9 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--tls-cert", help="certificate (PEM): the server also speaks explicit FTP over TLS")
     parser.add_argument("--tls-key", help="the certificate's private key (PEM)")
+    parser.add_argument("--cut-upload", metavar="N[+]",
+                        help="for tests: the N-th upload (N+: and every one after) keeps only half its bytes, "
+                             "while the client is told it arrived whole")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -57,6 +76,13 @@ def main():
         handler.dtp_handler = DataChannel
         handler.certfile = args.tls_cert
         handler.keyfile = args.tls_key
+        # pyftpdlib loses the end of uploads on TLS 1.3 data connections that resume the control
+        # connection's session (a file arrives as a multiple of 16 KiB, the client is told it
+        # arrived whole); TLS 1.2 carries every file whole.
+        from OpenSSL import SSL
+        handler.ssl_options = handler.ssl_options | SSL.OP_NO_TLSv1_3
+    if args.cut_upload:
+        handler = cutting_handler(handler, args.cut_upload)
     handler.authorizer = authorizer
     handler.banner = "Tavelko file cloud"
     handler.use_sendfile = True

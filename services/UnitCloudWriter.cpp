@@ -16,11 +16,8 @@ QString Folder(const QString &path)
     return path.section(u'/', 0, -2);
 }
 
-// A name that no other writer picks at the same time.
-QString TemporaryName(const QString &path)
-{
-    return path + TCloudWriter::TemporaryMark + QString::number(QRandomGenerator::global()->generate64(), 36);
-}
+// How often a file that the server did not store whole is written again.
+constexpr int WriteAttempts = 3;
 
 } // namespace
 
@@ -57,11 +54,11 @@ public:
             curl_multi_cleanup(fMulti);
     }
 
-    // Uploads bytes to path, its folders made as needed; then the FTP commands of after.
-    void Upload(const QString &path, QByteArrayView bytes, const QStringList &after)
+    // Uploads bytes to path, its folders made as needed.
+    void Upload(const QString &path, QByteArrayView bytes)
     {
         MakeFolders(Folder(path));
-        Request request(this, path, {}, after);
+        Request request(this, path, {}, {});
         curl_easy_setopt(fCurl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(fCurl, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
         fSource = bytes;
@@ -84,6 +81,36 @@ public:
         if (!refusalFails && (rc == CURLE_QUOTE_ERROR || rc == CURLE_REMOTE_ACCESS_DENIED))
             return false;
         Fail(what, rc);
+    }
+
+    QByteArray Download(const QString &path)
+    {
+        Request request(this, path, {}, {});
+        QByteArray bytes;
+        fTarget = &bytes;
+        const CURLcode rc = Perform();
+        fTarget = nullptr;
+        if (rc != CURLE_OK)
+            Fail(QStringLiteral("Could not read %1").arg(path), rc);
+        return bytes;
+    }
+
+    // SIZE of the file; -1 when the server has no such file.
+    qint64 Size(const QString &path)
+    {
+        Request request(this, path, {}, {});
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
+        const CURLcode rc = Perform();
+        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
+        if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
+            return -1;
+        if (rc != CURLE_OK)
+            Fail(QStringLiteral("Could not read back the size of %1").arg(path), rc);
+        curl_off_t size = -1;
+        curl_easy_getinfo(fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        if (size < 0)
+            throw TTavelkoError(QStringLiteral("The file cloud does not tell the size of %1 (it needs the SIZE command)").arg(path));
+        return qint64(size);
     }
 
     QByteArray Listing(const QString &folder, bool &exists)
@@ -225,11 +252,16 @@ TCloudWriter::TCloudWriter(const TServerConfig &config) : fConnection(std::make_
 
 TCloudWriter::~TCloudWriter() = default;
 
+QString TCloudWriter::TemporaryName(const QString &path)
+{
+    return path + TemporaryMark + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
 void TCloudWriter::Put(const QString &path, QByteArrayView bytes)
 {
-    const QString temporary = TemporaryName(path);
+    const QString temporary = PutAside(path, bytes);
     try {
-        fConnection->Upload(temporary, bytes, {"RNFR " + temporary, "RNTO " + path});
+        Rename(temporary, path);
     } catch (const TTavelkoError &) {
         try {
             Remove(temporary);
@@ -243,8 +275,47 @@ void TCloudWriter::Put(const QString &path, QByteArrayView bytes)
 QString TCloudWriter::PutAside(const QString &path, QByteArrayView bytes)
 {
     const QString temporary = TemporaryName(path);
-    fConnection->Upload(temporary, bytes, {});
+    PutAs(temporary, bytes);
     return temporary;
+}
+
+void TCloudWriter::PutAs(const QString &temporary, QByteArrayView bytes)
+{
+    // A server may answer "transfer complete" for a file it cut short (some lose the end of an
+    // upload on a resumed TLS session): only the size it tells afterwards counts.
+    qint64 stored = -1;
+    for (int attempt = 1; attempt <= WriteAttempts; ++attempt) {
+        try {
+            fConnection->Upload(temporary, bytes);
+            stored = fConnection->Size(temporary);
+            if (stored == bytes.size())
+                return;
+        } catch (const TTavelkoError &) {
+            try {
+                Remove(temporary);
+            } catch (const TTavelkoError &) {
+                // as in Put
+            }
+            throw;
+        }
+    }
+    try {
+        Remove(temporary);
+    } catch (const TTavelkoError &) {
+        // as in Put
+    }
+    throw TTavelkoError(QStringLiteral("The file cloud stored %1 of the %2 bytes of %3, %4 times; nothing was counted as written")
+                            .arg(stored).arg(bytes.size()).arg(temporary.section(TemporaryMark, 0, 0)).arg(WriteAttempts));
+}
+
+QByteArray TCloudWriter::Get(const QString &path)
+{
+    return fConnection->Download(path);
+}
+
+qint64 TCloudWriter::Size(const QString &path)
+{
+    return fConnection->Size(path);
 }
 
 void TCloudWriter::Rename(const QString &from, const QString &to)

@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <optional>
+
 namespace {
 
 QString NewConnectionName()
@@ -44,7 +46,7 @@ bool WriteCandidate(QSqlQuery &query, qint64 id, const QString &format, const QS
 
 const char *const Schema[] = {
     "CREATE TABLE candidates (Id INTEGER PRIMARY KEY, Format TEXT NOT NULL, Path TEXT NOT NULL, T2 INTEGER, T3 INTEGER)",
-    "CREATE TABLE meta (Revision INTEGER NOT NULL)",
+    "CREATE TABLE meta (Revision INTEGER NOT NULL, Token TEXT NOT NULL)",
     // The candidate ids of the parts drawn since the index last changed (little-endian 64-bit
     // each): a new run draws those parts without reading the candidates row by row.
     "CREATE TABLE drawn_parts (Part TEXT PRIMARY KEY, Ids BLOB NOT NULL)",
@@ -101,8 +103,9 @@ bool TQuestionIndex::OpenExisting()
         if (db.open()) {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next() && query.value(0).toInt() == SchemaVersion &&
-                query.exec(QStringLiteral("SELECT Revision FROM meta")) && query.next()) {
+                query.exec(QStringLiteral("SELECT Revision, Token FROM meta")) && query.next()) {
                 fRevision = query.value(0).toLongLong();
+                fToken = query.value(1).toString();
                 fOpen = true;
             }
         }
@@ -120,42 +123,90 @@ qint64 TQuestionIndex::Count() const
     return query.exec(QStringLiteral("SELECT COUNT(*) FROM candidates")) && query.next() ? query.value(0).toLongLong() : 0;
 }
 
+namespace {
+
+// The bank's revision, its token, and its highest question id, read at one moment.
+struct TBankState
+{
+    qint64 Revision = 0;
+    QString Token; // empty: a bank whose log keeps no tokens
+    qint64 MaxId = 0;
+};
+
+std::optional<TBankState> ReadBankState(TSqlConnection &bank)
+{
+    for (const char *statement : {"SELECT Revision, Token, (SELECT COALESCE(MAX(Id), 0) FROM e_all_questions) FROM e_bank_state WHERE Id = 1",
+                                  "SELECT Revision, '', (SELECT COALESCE(MAX(Id), 0) FROM e_all_questions) FROM e_bank_state WHERE Id = 1"}) {
+        try {
+            TSqlStatement state(bank, QString::fromLatin1(statement));
+            state.Execute();
+            if (!state.Next())
+                return std::nullopt;
+            return TBankState{state.Integer(0), state.Text(1), state.Integer(2)};
+        } catch (const TTavelkoError &) {
+            if (!bank.IsOpen())
+                throw;
+            // no such table or column, or not for this account: the next form, or none
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 TQuestionIndex::MaxId() const
+{
+    QSqlQuery query(QSqlDatabase::database(fConnection));
+    return query.exec(QStringLiteral("SELECT COALESCE(MAX(Id), 0) FROM candidates")) && query.next() ? query.value(0).toLongLong() : -1;
+}
+
 TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress &progress)
 {
-    qint64 revision = 0;
-    try {
-        TSqlStatement state(bank, QStringLiteral("SELECT Revision FROM e_bank_state WHERE Id = 1"));
-        state.Execute();
-        if (!state.Next())
-            return TSync::NoChangeLog;
-        revision = state.Integer(0);
-    } catch (const TTavelkoError &) {
-        if (!bank.IsOpen())
-            throw;
-        return TSync::NoChangeLog; // no such table, or not for this account
-    }
-    if (OpenExisting()) {
+    const std::optional<TBankState> state = ReadBankState(bank);
+    if (!state)
+        return TSync::NoChangeLog;
+    const qint64 revision = state->Revision;
+    // The same history as ours: the token of our revision is the bank's token of it.
+    auto sameHistory = [&]() -> bool {
+        if (state->Token.isEmpty() && fToken.isEmpty())
+            return true; // a bank that keeps no tokens, as before
         if (fRevision == revision)
-            return TSync::UpToDate;
-        if (fRevision < revision) {
-            // The log must hold every revision since ours; one that was cut short does not.
-            qint64 logged = 0;
-            {
-                TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
-                count.Bind({fRevision, revision});
-                count.Execute();
-                logged = count.Next() ? count.Integer(0) : 0;
-                while (count.Next()) {
-                }
+            return fToken == state->Token;
+        TSqlStatement token(bank, QStringLiteral("SELECT Token FROM e_question_changes WHERE Revision = ?"));
+        token.Bind({fRevision});
+        token.Execute();
+        const bool same = token.Next() && token.Text(0) == fToken;
+        while (token.Next()) {
+        }
+        return same;
+    };
+    // A table emptied or cut down without a trigger (TRUNCATE) leaves the revision as it was but
+    // not the highest id: ours and the bank's must agree whenever we are in step.
+    auto inStep = [&] { return MaxId() == state->MaxId; };
+    if (OpenExisting() && fRevision <= revision && sameHistory()) {
+        if (fRevision == revision)
+            return inStep() ? TSync::UpToDate : (SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep);
+        // The log must hold every revision since ours; one that was cut short does not.
+        qint64 logged = 0;
+        {
+            TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
+            count.Bind({fRevision, revision});
+            count.Execute();
+            logged = count.Next() ? count.Integer(0) : 0;
+            while (count.Next()) {
             }
-            if (logged == revision - fRevision)
-                return ApplyChanges(bank, fRevision, revision) ? TSync::Changes : TSync::CannotKeep;
+        }
+        if (logged == revision - fRevision) {
+            if (!ApplyChanges(bank, fRevision, revision, state->Token))
+                return TSync::CannotKeep;
+            if (inStep())
+                return TSync::Changes;
         }
     }
     return SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep;
 }
 
-bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
+bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, const QString &token)
 {
     QSqlDatabase db = QSqlDatabase::database(fConnection);
     if (!db.transaction())
@@ -181,11 +232,12 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to)
             return false;
     }
     QSqlQuery meta(db);
-    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?"), {to}) || !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
+    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?, Token = ?"), {to, token}) || !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
         !db.commit())
         return false;
     rollback.dismiss();
     fRevision = to;
+    fToken = token;
     fCandidates.clear();
     return true;
 }
@@ -231,14 +283,15 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
             } catch (const TTavelkoError &) {
             }
         });
-        qint64 revision = 0, total = 0;
+        const std::optional<TBankState> state = ReadBankState(bank);
+        const qint64 revision = state ? state->Revision : 0;
+        const QString token = state ? state->Token : QString();
+        qint64 total = 0;
         {
-            TSqlStatement state(bank, QStringLiteral("SELECT (SELECT Revision FROM e_bank_state WHERE Id = 1), COUNT(*) FROM e_all_questions"));
-            state.Execute();
-            if (state.Next()) {
-                revision = state.Integer(0);
-                total = state.Integer(1);
-            }
+            TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_all_questions"));
+            count.Execute();
+            if (count.Next())
+                total = count.Integer(0);
         }
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral("INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (?, ?, ?, ?, ?)"));
@@ -254,7 +307,7 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         }
         if (progress)
             progress(total, total);
-        if (!query.exec(QString::fromLatin1(DrawIndex)) || !Exec(query, QStringLiteral("INSERT INTO meta (Revision) VALUES (?)"), {revision}) ||
+        if (!query.exec(QString::fromLatin1(DrawIndex)) || !Exec(query, QStringLiteral("INSERT INTO meta (Revision, Token) VALUES (?, ?)"), {revision, token}) ||
             !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)) || !db.commit())
             return false;
         return true;

@@ -20,7 +20,7 @@ class TSqlConnection;
 class TQuestionIndex
 {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     enum class TSync {
         UpToDate,    // nothing changed in the bank
@@ -59,13 +59,16 @@ public:
 private:
     bool OpenExisting();
     void Close();
-    bool ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to);
+    bool ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, const QString &token);
+    // The highest id the index holds; -1 when it cannot tell.
+    qint64 MaxId() const;
     bool SyncFully(TSqlConnection &bank, const TProgress &progress);
 
     QString fPath;
     QString fConnection;
     bool fOpen = false;
     qint64 fRevision = -1; // -1: nothing synced
+    QString fToken;        // the token of that revision in the history the index follows
     // The candidates of the draws made since the index last changed: a run draws the same parts
     // again and again, and reading a large subject's ids is what a draw costs.
     QHash<QString, std::vector<qint64>> fCandidates;

@@ -44,10 +44,33 @@ CREATE TABLE IF NOT EXISTS e_question_pictures (
   PixelHash      CHAR(32) NOT NULL,      -- of its size and pixels (128 bits), hex
   Look           CHAR(64) NOT NULL,      -- its difference hash, hex
   SolutionSha256 CHAR(64) NOT NULL DEFAULT '', -- of the solution picture, hex; '' for none
+  Size           BIGINT   NOT NULL DEFAULT -1, -- the question picture's bytes as stored; -1: not recorded
+  SolutionSize   BIGINT   NOT NULL DEFAULT -1, -- the solution picture's; -1: none, or not recorded
   PRIMARY KEY (QID),
   KEY ix_sha256 (Sha256),
   KEY ix_pixel_hash (PixelHash)
 ) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
+
+-- Banks made before the sizes were recorded.
+ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS Size BIGINT NOT NULL DEFAULT -1 AFTER SolutionSha256;
+ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS SolutionSize BIGINT NOT NULL DEFAULT -1 AFTER Size;
+
+-- The changes of tavelko-bank that touch both the bank and the file cloud (an import, a
+-- catalogue or client publish), each from its start until it is complete, so that one cut short
+-- (the tool killed, a server gone) is completed or undone by the next run or by check --repair.
+-- Uploading: the new files go up under temporary names; undone by removing them. Placing: the
+-- rows are written, the questions they touch hidden from the draw (their Path starts with "~"),
+-- the files are renamed into place; completed by renaming what is left and showing the rows.
+CREATE TABLE IF NOT EXISTS e_bank_journal (
+  Id        BIGINT        NOT NULL AUTO_INCREMENT,
+  Kind      ENUM('import', 'catalogue', 'client') NOT NULL,
+  State     ENUM('uploading', 'placing') NOT NULL,
+  Started   TIMESTAMP     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  Files     MEDIUMTEXT    NOT NULL,      -- a line per file: temporary name, final name, size, SHA-256 (tab between)
+  Questions MEDIUMTEXT    NOT NULL,      -- the ids of the hidden questions, comma between
+  Version   INT UNSIGNED  NOT NULL DEFAULT 0, -- a client publish: the version recorded once its files are in place
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
 
 -- How the operator answered a complaint: no row while it is open; fixed or rejected, with a note.
 CREATE TABLE IF NOT EXISTS e_complaint_states (
@@ -64,18 +87,26 @@ CREATE TABLE IF NOT EXISTS e_complaint_states (
 -- and logs the question's id under it; revisions are consecutive, so a client that finds a gap
 -- in the log after its own revision (the log was cut short) syncs in full. A bank without these
 -- tables is drawn from as before.
+--
+-- Every revision has a random token as well: a client holds the token of its own revision and
+-- checks it against the bank's, so that a bank restored from a backup (or another server whose
+-- log is another history) that reuses revision numbers is never taken for the one it followed.
 CREATE TABLE IF NOT EXISTS e_bank_state (
-  Id       TINYINT NOT NULL,               -- always 1
-  Revision BIGINT  NOT NULL,               -- the revision of the latest change
+  Id       TINYINT  NOT NULL,              -- always 1
+  Revision BIGINT   NOT NULL,              -- the revision of the latest change
+  Token    CHAR(36) NOT NULL DEFAULT '',   -- that revision's token
   PRIMARY KEY (Id)
 ) ENGINE=InnoDB;
+ALTER TABLE e_bank_state ADD COLUMN IF NOT EXISTS Token CHAR(36) NOT NULL DEFAULT '';
 INSERT IGNORE INTO e_bank_state (Id, Revision) VALUES (1, 0);
 
 CREATE TABLE IF NOT EXISTS e_question_changes (
-  Revision BIGINT NOT NULL,                -- consecutive from 1
-  QID      BIGINT NOT NULL,                -- the question inserted, changed or deleted
+  Revision BIGINT   NOT NULL,              -- consecutive from 1
+  QID      BIGINT   NOT NULL,              -- the question inserted, changed or deleted
+  Token    CHAR(36) NOT NULL DEFAULT '',   -- the revision's token
   PRIMARY KEY (Revision)
 ) ENGINE=InnoDB;
+ALTER TABLE e_question_changes ADD COLUMN IF NOT EXISTS Token CHAR(36) NOT NULL DEFAULT '';
 
 DROP TRIGGER IF EXISTS tr_question_inserted;
 DROP TRIGGER IF EXISTS tr_question_updated;
@@ -85,8 +116,8 @@ DELIMITER //
 -- The next revision, and the question's id logged under it.
 CREATE PROCEDURE e_log_question_change(IN question BIGINT)
 BEGIN
-  UPDATE e_bank_state SET Revision = Revision + 1 WHERE Id = 1;
-  INSERT INTO e_question_changes (Revision, QID) SELECT Revision, question FROM e_bank_state WHERE Id = 1;
+  UPDATE e_bank_state SET Revision = Revision + 1, Token = UUID() WHERE Id = 1;
+  INSERT INTO e_question_changes (Revision, QID, Token) SELECT Revision, question, Token FROM e_bank_state WHERE Id = 1;
 END//
 CREATE TRIGGER tr_question_inserted AFTER INSERT ON e_all_questions FOR EACH ROW
   CALL e_log_question_change(NEW.Id)//

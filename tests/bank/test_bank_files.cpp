@@ -260,3 +260,38 @@ TEST(CatalogueSource, EveryErrorAtOnce)
 }
 
 } // namespace
+
+// A key the source does not know is never read as its default: a misspelt subProportion would
+// draw a whole subject from one branch, a misspelt price would sell the model for nothing.
+struct TTypo
+{
+    const char *from, *to; // a piece of SmallCatalogue, and what it becomes
+    int line;
+    const char *told;
+};
+
+class CatalogueTypo : public testing::TestWithParam<TTypo>
+{
+};
+
+TEST_P(CatalogueTypo, IsAnErrorWithItsLine)
+{
+    QByteArray source(SmallCatalogue);
+    ASSERT_TRUE(source.contains(GetParam().from));
+    source.replace(GetParam().from, GetParam().to);
+    try {
+        BuildCatalogue(source);
+        FAIL() << "built";
+    } catch (const TTavelkoError &error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("line %1: ").arg(GetParam().line))) << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains(QString::fromUtf8(GetParam().told))) << error.Message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CatalogueTypo,
+    testing::Values(TTypo{"\"subProportion\"", "\"subproportion\"", 7, "did you mean \"subProportion\""},
+                    TTypo{"\"price\"", "\"prise\"", 5, "did you mean \"price\""},
+                    TTypo{"\"topics\": [\"Sets\"", "\"topic\": [\"Sets\"", 2, "unknown key \"topic\""},
+                    TTypo{"\"models\"", "\"modles\"", 5, "did you mean \"models\""},
+                    TTypo{"\"quotient\": 2,", "\"quotient\": 2, \"colour\": 1,", 6, "unknown key \"colour\""}));

@@ -8,6 +8,7 @@
 #include "TavelkoError.h"
 #include "UnitBankCheck.h"
 #include "UnitBankImport.h"
+#include "UnitBankJournal.h"
 #include "UnitCatalogueSource.h"
 #include "UnitComplaints.h"
 #include "UnitCsv.h"
@@ -20,6 +21,7 @@
 #include "UnitTextLines.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -158,7 +160,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states"})
+        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states", "e_bank_journal"})
             Sql(QStringLiteral("DELETE FROM %1").arg(table));
         QDir(FtpRoot() + "/web/DataBase").removeRecursively();
         QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
@@ -233,7 +235,7 @@ TEST_F(BankTest, AnImportIsWhatTheClientDrawsAndDownloads)
 
     // A consistent bank checks clean.
     TProgress progress;
-    const TCheckReport check = CheckBank(Operator(), progress);
+    const TCheckReport check = CheckBank(Operator(), {}, progress);
     EXPECT_TRUE(check.Clean()) << check.Errors.firstKey().toStdString() << ": "
                                << check.Errors.first().Examples.join("; ").toStdString();
     EXPECT_EQ(check.Questions, 8);
@@ -349,9 +351,27 @@ TEST_F(BankTest, CheckFindsWhatDoesNotAgree)
     Sql("INSERT INTO e_all_questions (Format, Path, Answer) VALUES ('#', 'DataBase/1/5/far', 'A')");   // topic
     Sql("INSERT INTO e_all_questions (Format, Path, Answer) VALUES ('#', 'Other/1/1/root', 'A')");     // root
     Sql("DELETE FROM e_all_questions WHERE Path LIKE 'DataBase/2/2/%'");                               // the draw
+    QFile(FtpRoot() + "/web/DataBase/1/1/a1.png").resize(0);                                         // emptied
+    ASSERT_TRUE(QFile::remove(FtpRoot() + "/web/DataBase/1/1/a0.solution.png"));                     // a solution gone
+    QFile(FtpRoot() + "/web/DataBase/2/1/1/m1.png").resize(100);                                     // short
+    // Overwritten by another question's picture of the very same size: only its digest tells.
+    const QByteArray m0 = [] { QFile f(FtpRoot() + "/web/DataBase/2/1/1/m0.png"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        QFile a9(FtpRoot() + "/web/DataBase/1/2/a9.png");
+        ASSERT_TRUE(a9.open(QIODevice::ReadWrite));
+        QByteArray swapped = m0.left(a9.size());
+        swapped.append(QByteArray(a9.size() - swapped.size(), '\0'));
+        a9.write(swapped);
+    }
+    Sql("INSERT INTO e_bank_journal (Kind, State, Files, Questions) VALUES ('import', 'uploading', "
+        "'web/DataBase/1/1/z.png.part-9\tweb/DataBase/1/1/z.png\t10\tabc', '')");                  // an interrupted change
 
     TProgress progress;
-    const TCheckReport report = CheckBank(Operator(), progress);
+    const TCheckReport shallow = CheckBank(Operator(), {}, progress);
+    EXPECT_FALSE(shallow.Errors.contains("content")) << "digests are read with --deep only";
+    TCheckOptions deep;
+    deep.Deep = true;
+    const TCheckReport report = CheckBank(Operator(), deep, progress);
     EXPECT_FALSE(report.Clean());
     for (const char *kind : {"picture", "orphan", "answer", "path", "draw"})
         EXPECT_TRUE(report.Errors.contains(kind)) << kind;
@@ -364,6 +384,22 @@ TEST_F(BankTest, CheckFindsWhatDoesNotAgree)
     EXPECT_TRUE(all("path").contains("Other/1/1/root"));
     EXPECT_TRUE(all("draw").contains("branch 2")) << all("draw").toStdString();
     EXPECT_FALSE(all("orphan").contains("solution")) << "a solution beside its question belongs to it";
+    for (const char *kind : {"size", "solution", "content", "interrupted"})
+        EXPECT_TRUE(report.Errors.contains(kind)) << kind;
+    EXPECT_TRUE(all("size").contains("1/1/a1.png")) << all("size").toStdString();
+    EXPECT_TRUE(all("size").contains("2/1/1/m1.png")) << all("size").toStdString();
+    EXPECT_TRUE(all("solution").contains("1/1/a0.solution.png")) << all("solution").toStdString();
+    EXPECT_TRUE(all("content").contains("1/2/a9.png")) << all("content").toStdString();
+
+    // Repair finishes the interrupted change and removes the leftover; what it cannot mend stays told.
+    const QStringList wouldDo = RepairBank(Operator(), true, progress);
+    EXPECT_EQ(wouldDo.size(), 2) << wouldDo.join('\n').toStdString();
+    EXPECT_EQ(Rows("SELECT Id FROM e_bank_journal").size(), 1) << "a dry run writes nothing";
+    EXPECT_EQ(RepairBank(Operator(), false, progress).size(), 2);
+    const TCheckReport repaired = CheckBank(Operator(), {}, progress);
+    EXPECT_FALSE(repaired.Errors.contains("interrupted"));
+    EXPECT_FALSE(repaired.Warnings.contains("leftover"));
+    EXPECT_TRUE(Rows("SELECT Id FROM e_bank_journal").isEmpty());
 }
 
 TEST_F(BankTest, AComplaintTheClientSentIsListedResolvedAndExported)
@@ -403,6 +439,14 @@ TEST_F(BankTest, AComplaintTheClientSentIsListedResolvedAndExported)
     EXPECT_EQ(csv[0].Fields.value(8), "message");
     EXPECT_EQ(csv[1].Fields.value(8), text);
     EXPECT_EQ(csv[1].Fields.value(2), "rejected");
+
+    // A learner's (or the operator's) text is never a live formula in the operator's spreadsheet.
+    ASSERT_TRUE(module.InsertComplaint(question, -1, "=HYPERLINK(\"http://evil\",\"x\")"));
+    complaints.Resolve(complaints.List({"open", 0, {}, {}}).value(0).Id, "fixed", "@SUM(1,2)");
+    const QList<TCsvRecord> formulas = ReadCsv(TComplaints::Csv(complaints.List({"fixed", 0, {}, {}})).toUtf8());
+    ASSERT_EQ(formulas.size(), 2);
+    EXPECT_EQ(formulas[1].Fields.value(8), "'=HYPERLINK(\"http://evil\",\"x\")");
+    EXPECT_EQ(formulas[1].Fields.value(9), "'@SUM(1,2)");
 }
 
 TEST_F(BankTest, APublishedCatalogueIsWhatTheClientReads)
@@ -451,6 +495,183 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
     EXPECT_TRUE(refused.second.contains("line 10:")) << refused.second.toStdString();
     EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
+}
+
+// A picture of noise: large (over a hundred KiB), as scanned question pictures are.
+QByteArray NoisyPng(quint32 seed, int side = 220)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000);
+    return PngBytes(image);
+}
+
+// Every picture of the import is on the file cloud byte for byte.
+void ExpectEveryPictureWhole(const TImportFolder &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile original(folder.FilePath("p/" + name.section(u'/', -1)));
+        QFile stored(FtpRoot() + "/web/DataBase/" + name);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly) && stored.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(original.readAll() == stored.readAll()) << name.toStdString() << " is not whole";
+    }
+}
+
+TEST_F(BankTest, AnImportOverTlsIsStoredWhole)
+{
+    TServerConfig config = Operator();
+    config.FtpTls = TTlsMode::Verify;
+    config.FtpTlsCa = qEnvironmentVariable("TAVELKO_TEST_STATE") + "/tls/ca.pem";
+    TImportFolder folder;
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("t%1").arg(i);
+        folder.Picture("p/" + name + ".png", NoisyPng(900 + i));
+        folder.Line(QStringLiteral("1,,1,%1,#,A,p/%1.png,").arg(name));
+        names << "1/1/" + name + ".png";
+    }
+    TImportOptions options;
+    options.Connections = 4;
+    const TImportReport report = Import(folder.Path(), options, config);
+    ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+    EXPECT_EQ(report.Added, 20);
+    ExpectEveryPictureWhole(folder, names);
+}
+
+// An FTP server of the test's own over the same file cloud, which cuts uploads short while it
+// answers that they arrived.
+class TCuttingServer
+{
+public:
+    explicit TCuttingServer(const QString &which)
+    {
+        fProcess.start("/usr/bin/python3", {TAVELKO_SOURCE_DIR "/scripts/ftp_server.py", "--root", FtpRoot(), "--user", "reader",
+                                            "--password", "reader", "--operator",
+                                            Operator().FtpUser + ":" + Operator().FtpPassword, "--port-file",
+                                            fDir.filePath("port"), "--cut-upload", which});
+        for (int i = 0; i < 200 && !QFile::exists(fDir.filePath("port")); ++i)
+            QThread::msleep(25);
+        QFile port(fDir.filePath("port"));
+        if (port.open(QIODevice::ReadOnly))
+            fPort = quint16(port.readAll().trimmed().toUInt());
+    }
+    ~TCuttingServer()
+    {
+        fProcess.terminate();
+        fProcess.waitForFinished(5000);
+    }
+    TServerConfig Config() const
+    {
+        TServerConfig config = Operator();
+        config.FtpHost = "127.0.0.1";
+        config.FtpPort = fPort;
+        config.FtpTls = TTlsMode::Off;
+        return config;
+    }
+    quint16 Port() const { return fPort; }
+
+private:
+    QTemporaryDir fDir;
+    QProcess fProcess;
+    quint16 fPort = 0;
+};
+
+TEST_F(BankTest, AnUploadCutShortIsWrittenAgainOrFailsTheImport)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const QString path = folder.Path();
+    {
+        // One upload cut: written again, and the import is whole.
+        TCuttingServer once("3");
+        ASSERT_NE(once.Port(), 0);
+        TImportOptions options;
+        options.Connections = 1;
+        const TImportReport report = Import(path, options, once.Config());
+        ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+        EXPECT_EQ(report.Added, 8);
+        ExpectEveryPictureWhole(folder, {"1/1/a0.png", "1/1/a1.png", "1/1/a2.png", "1/2/a9.png", "2/1/1/m0.png", "2/2/1/w1.png"});
+        TProgress progress;
+        TCheckOptions deep;
+        deep.Deep = true;
+        const TCheckReport check = CheckBank(Operator(), deep, progress);
+        EXPECT_TRUE(check.Clean()) << (check.Clean() ? "" : check.Errors.first().Examples.join("; ").toStdString());
+    }
+    SetUp();
+    {
+        // Every upload from the second on cut: the import fails whole, nothing drawable, nothing left.
+        TCuttingServer always("2+");
+        const TImportReport report = Import(path, {}, always.Config());
+        EXPECT_EQ(report.Added, 0);
+        EXPECT_TRUE(report.Failure.contains("stored")) << report.Failure.toStdString();
+        EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
+        EXPECT_TRUE(Rows("SELECT Id FROM e_bank_journal").isEmpty()) << "the undone change is forgotten";
+        EXPECT_TRUE(CloudFiles(FtpRoot()).filter("/web/DataBase/").isEmpty()) << CloudFiles(FtpRoot()).join('\n').toStdString();
+    }
+}
+
+// The tool killed at any moment of an import or a replace: the next run finishes what was cut
+// short, and at no moment does a learner draw a question whose answer and picture disagree.
+TEST_F(BankTest, AnImportKilledAnywhereIsFinishedByTheNextRun)
+{
+    constexpr int Questions = 40;
+    TImportFolder first, second;
+    for (int i = 0; i < Questions; ++i) {
+        const QString name = QStringLiteral("k%1").arg(i);
+        first.Picture("p/" + name + ".png", DistinctPng(4000 + i));
+        first.Line(QStringLiteral("1,,1,%1,#,A,p/%1.png,").arg(name));
+        second.Picture("p/" + name + ".png", DistinctPng(5000 + i));
+        second.Line(QStringLiteral("1,,1,%1,#,E,p/%1.png,").arg(name));
+    }
+    const QString firstPath = first.Path(), secondPath = second.Path();
+    auto sha = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
+    // What each answer's picture is, so that a drawn question is checked against its own.
+    QHash<QByteArray, QString> answerOfPicture;
+    for (int i = 0; i < Questions; ++i) {
+        answerOfPicture.insert(sha(DistinctPng(4000 + i)), "A");
+        answerOfPicture.insert(sha(DistinctPng(5000 + i)), "E");
+    }
+    int finished = 0; // runs that found a change cut short by the kill before
+    auto run = [&](const QStringList &arguments, int killAfterMs) {
+        QProcess process;
+        process.start(QStringLiteral(TAVELKO_BANK), arguments);
+        process.waitForStarted();
+        if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs))
+            process.kill();
+        process.waitForFinished(120000);
+        finished += int(process.readAllStandardError().count("finished first:"));
+    };
+    // Every question a learner could draw now: its answer agrees with its picture.
+    auto expectConsistent = [&](const char *when) {
+        TDataModuleMain module;
+        TExamModel exam(QString(), 0, 0);
+        for (const TBaseQuestion &question : module.GetBaseQuestions(exam, Questions, 2, false, "DataBase/1/%", "#")) {
+            QFile picture(FtpRoot() + "/web/" + question.Path + ".png");
+            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << when << ": " << question.Path.toStdString() << " has no picture";
+            EXPECT_EQ(answerOfPicture.value(sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
+        }
+    };
+    QRandomGenerator random(31);
+    for (int round = 0; round < 20; ++round) {
+        const bool replace = round % 2 == 1;
+        run(replace ? QStringList{"import", secondPath, "--replace"} : QStringList{"import", firstPath, "--replace"},
+            int(random.bounded(5, 400)));
+        expectConsistent("after a kill");
+    }
+    run({"import", secondPath, "--replace"}, -1);
+    expectConsistent("after the last run");
+    EXPECT_GE(finished, 2) << "the kills came at moments that left changes to finish";
+    TProgress progress;
+    TCheckOptions deep;
+    deep.Deep = true;
+    TCheckReport check = CheckBank(Operator(), deep, progress);
+    check.Errors.remove("draw"); // these questions alone do not fill the model
+    EXPECT_TRUE(check.Clean()) << (check.Clean() ? "" : (check.Errors.firstKey() + ": " + check.Errors.first().Examples.join("; ")).toStdString());
+    EXPECT_TRUE(check.Warnings.isEmpty()) << check.Warnings.firstKey().toStdString();
+    EXPECT_EQ(Rows("SELECT Answer FROM e_all_questions WHERE Answer = 'E'").size(), Questions);
+    EXPECT_TRUE(Rows("SELECT Id FROM e_bank_journal").isEmpty());
 }
 
 // The file cloud goes away halfway through the uploads: learners can draw nothing of the import.

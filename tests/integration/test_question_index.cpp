@@ -94,6 +94,58 @@ TEST_F(QuestionIndexTest, ALogCutShortMeansAFullSync)
     EXPECT_EQ(module.LastSync(), TSync::Full);
 }
 
+// A bank restored from a backup and then changed takes revision numbers again that a client
+// already holds, with other changes under them: the client must see that its history is not
+// the bank's and sync in full, never keep what the restored bank does not hold.
+TEST_F(QuestionIndexTest, ABankRestoredAndChangedIsFollowedAnew)
+{
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/1/q2");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    // The backup.
+    for (const char *table : {"e_all_questions", "e_bank_state", "e_question_changes"})
+        Sql(QStringLiteral("CREATE OR REPLACE TABLE backup_%1 AS SELECT * FROM %1").arg(table));
+    const auto dropBackup = qScopeGuard([] {
+        for (const char *table : {"e_all_questions", "e_bank_state", "e_question_changes"})
+            Sql(QStringLiteral("DROP TABLE IF EXISTS backup_%1").arg(table));
+    });
+    Add(3, "R/4/1/q3");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2, 3}));
+
+    // The restore, as a dump brings the tables back (no trigger sees it), then a change of the
+    // same number as the one the client holds, the same highest id, another question.
+    Sql("TRUNCATE TABLE e_all_questions");
+    Sql("INSERT INTO e_all_questions SELECT * FROM backup_e_all_questions");
+    Sql("TRUNCATE TABLE e_question_changes");
+    Sql("INSERT INTO e_question_changes SELECT * FROM backup_e_question_changes");
+    Sql("DELETE FROM e_bank_state");
+    Sql("INSERT INTO e_bank_state SELECT * FROM backup_e_bank_state");
+    Add(3, "R/4/2/other");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2, 3}));
+    EXPECT_EQ(module.LastSync(), TSync::Full) << "the token of the client's revision is not the bank's";
+    EXPECT_EQ(Exam(5, 1), std::set<qint64>({1, 2})) << "question 3 is now in topic 2";
+
+    // The operator says a backup was restored: every index is made anew.
+    Sql("UPDATE e_bank_state SET Revision = Revision + 1, Token = UUID() WHERE Id = 1");
+    Exam(5);
+    EXPECT_EQ(module.LastSync(), TSync::Full);
+}
+
+// TRUNCATE fires no trigger: the revision stays, the rows are gone.
+TEST_F(QuestionIndexTest, ATableEmptiedWithoutTriggersIsNoticed)
+{
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/1/q2");
+    Add(3, "R/4/1/q3");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2, 3}));
+    Sql("TRUNCATE TABLE e_all_questions");
+    EXPECT_TRUE(Exam(5).empty()) << "the highest id is the bank's no more";
+    EXPECT_EQ(index.Count(), 0);
+    Add(1, "R/4/1/again");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1}));
+    EXPECT_EQ(index.Count(), 1);
+}
+
 TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
 {
     Add(1, "R/4/1/q1");

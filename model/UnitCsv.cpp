@@ -2,6 +2,8 @@
 
 #include "TavelkoError.h"
 
+#include <QRegularExpression>
+
 QList<TCsvRecord> ReadCsv(const QByteArray &bytes)
 {
     QString text = QString::fromUtf8(bytes);
@@ -69,14 +71,32 @@ QList<TCsvRecord> ReadCsv(const QByteArray &bytes)
     return records;
 }
 
+namespace {
+
+// Whether text is a plain decimal number ("-1.5", "+3", ".5"), which a spreadsheet reads as one.
+bool PlainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
+QString CsvField(const QString &field)
+{
+    static const QString formulaLeaders = QStringLiteral("=+-@\t\r");
+    QString text = field;
+    if (!text.isEmpty() && formulaLeaders.contains(text.front()) && !PlainNumber(text))
+        text.prepend(u'\'');
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 QString CsvLine(const QStringList &fields)
 {
-    QStringList quoted;
-    for (const QString &field : fields) {
-        if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
-            quoted.append(u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"');
-        else
-            quoted.append(field);
-    }
-    return quoted.join(u',');
+    QStringList written;
+    for (const QString &field : fields)
+        written.append(CsvField(field));
+    return written.join(u',');
 }
