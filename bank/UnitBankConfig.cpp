@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,6 +20,9 @@ TBankConfig TBankConfig::Load(const QString &configFile)
     const QString file = !configFile.isEmpty()
                              ? configFile
                              : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tavelko-bank.conf"));
+    // A file named on the command line must be there: a typo would otherwise run with the defaults.
+    if (!configFile.isEmpty() && !QFileInfo(configFile).isFile())
+        throw TTavelkoError(QStringLiteral("The configuration file %1 does not exist").arg(configFile));
     TBankConfig config;
     config.fServers = TServerConfig::LoadFile(file);
     config.fValues = ReadConfigValues(file, AccountNames);

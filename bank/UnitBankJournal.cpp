@@ -5,6 +5,7 @@
 #include "UnitCloudWriter.h"
 #include "UnitSqlConnection.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QStringList>
 #include <QVariant>
@@ -201,4 +202,37 @@ void LockChanges(TSqlConnection &connection)
     lock.Execute();
     if (!lock.Next() || lock.Integer(0) != 1)
         throw TTavelkoError(QStringLiteral("Another tavelko-bank is changing this bank now; try again when it has finished"));
+}
+
+void PublishFiles(const TServerConfig &config, TJournalEntry::TKind kind, const TPublishedFiles &files,
+                  std::optional<quint32> version, const std::function<void(qsizetype)> &advance)
+{
+    TSqlConnection connection(config);
+    connection.Open();
+    LockChanges(connection);
+    FinishPendingChanges(config, connection, kind);
+    TJournalEntry change;
+    change.Kind = kind;
+    change.Version = version;
+    for (const auto &[path, bytes] : files)
+        change.Files.append({TCloudWriter::TemporaryName(path), path, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()});
+    TBankJournal journal(connection);
+    change.Id = journal.Begin(kind, change.Files, version);
+    try {
+        TCloudWriter cloud(config);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            cloud.PutAs(change.Files.at(i).Temporary, files.at(i).second);
+            advance(i + 1);
+        }
+    } catch (const TTavelkoError &) {
+        try {
+            FinishChange(config, connection, change);
+        } catch (const TTavelkoError &) {
+            // the next run of the kind, or check --repair, undoes it
+        }
+        throw;
+    }
+    journal.MarkPlacing(change.Id, {});
+    change.State = TJournalEntry::Placing;
+    FinishChange(config, connection, change, 1, false);
 }

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class TSqlConnection;
@@ -70,6 +72,14 @@ QString FinishChange(const TServerConfig &config, TSqlConnection &connection, co
 // tells what was done.
 QStringList FinishPendingChanges(const TServerConfig &config, TSqlConnection &connection,
                                  std::optional<TJournalEntry::TKind> kind = std::nullopt);
+
+// Puts whole files on the file cloud as one journalled change: any earlier change of the kind cut
+// short is finished first; then each file goes up under a temporary name and is read back, and
+// all are renamed into place in their order (and the version recorded, for a client). Whatever
+// fails, nothing of it is in place, or the next run completes it. advance is told the files up.
+using TPublishedFiles = QList<QPair<QString, QByteArray>>; // path on the file cloud, bytes
+void PublishFiles(const TServerConfig &config, TJournalEntry::TKind kind, const TPublishedFiles &files,
+                  std::optional<quint32> version, const std::function<void(qsizetype)> &advance);
 
 // Holds the bank's one writer's lock for as long as the connection lives: two runs that change
 // the bank at once would take each other's unfinished changes for interrupted ones. Raises

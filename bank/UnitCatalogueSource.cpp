@@ -4,20 +4,18 @@
 #include "UnitAtomicSave.h"
 #include "UnitBankJournal.h"
 #include "UnitCatalogue.h"
-#include "UnitCloudWriter.h"
 #include "UnitExamModel.h"
 #include "UnitPublishedCatalogue.h"
 #include "UnitScoring.h"
-#include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 #include "UnitTextLines.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cmath>
@@ -344,41 +342,13 @@ void WriteCatalogue(const TCatalogueFiles &files, const QString &folder)
 void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files, TProgress &progress)
 {
     // The definitions, then the topic structure, the model list last: the order they are placed in.
-    QList<QPair<QString, QByteArray>> texts;
+    TPublishedFiles texts;
     for (const auto &[index, text] : files.Definitions.asKeyValueRange())
         texts.append({ModelsFolder + QStringLiteral("/%1.ttprf").arg(index), text});
     texts.append({CatalogueFolder + u'/' + StructureName, files.Structure});
     texts.append({CatalogueFolder + u'/' + ModelListName, files.ModelList});
 
-    TSqlConnection connection(config);
-    connection.Open();
-    LockChanges(connection);
-    FinishPendingChanges(config, connection, TJournalEntry::Catalogue);
-    TJournalEntry change;
-    change.Kind = TJournalEntry::Catalogue;
-    for (const auto &[path, text] : texts)
-        change.Files.append({TCloudWriter::TemporaryName(path), path, text.size(),
-                             QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()});
-    TBankJournal journal(connection);
-    change.Id = journal.Begin(change.Kind, change.Files);
     progress.Begin(QStringLiteral("Publishing the catalogue"), texts.size());
-    try {
-        TCloudWriter writer(config);
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            writer.PutAs(change.Files.at(i).Temporary, texts.at(i).second);
-            progress.Advance(i + 1);
-        }
-    } catch (const TTavelkoError &) {
-        progress.End();
-        try {
-            FinishChange(config, connection, change);
-        } catch (const TTavelkoError &) {
-            // the next publish, or check --repair, undoes it
-        }
-        throw;
-    }
-    progress.End();
-    journal.MarkPlacing(change.Id, {});
-    change.State = TJournalEntry::Placing;
-    FinishChange(config, connection, change, 1, false);
+    auto end = qScopeGuard([&] { progress.End(); });
+    PublishFiles(config, TJournalEntry::Catalogue, texts, std::nullopt, [&](qsizetype done) { progress.Advance(done); });
 }

@@ -65,12 +65,18 @@ QList<TComplaint> TComplaints::List(const TComplaintFilter &filter)
     return Run(fConnection, conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND "), values);
 }
 
-TComplaint TComplaints::Show(qint64 id)
+std::optional<TComplaint> TComplaints::Find(qint64 id)
 {
     const QList<TComplaint> found = Run(fConnection, QStringLiteral(" WHERE m.Id = ?"), {id});
-    if (found.isEmpty())
+    return found.isEmpty() ? std::nullopt : std::optional(found.first());
+}
+
+TComplaint TComplaints::Show(qint64 id)
+{
+    const std::optional<TComplaint> found = Find(id);
+    if (!found)
         throw TTavelkoError(QStringLiteral("There is no complaint %1").arg(id));
-    return found.first();
+    return *found;
 }
 
 void TComplaints::Resolve(qint64 id, const QString &state, const QString &note)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TSqlConnection;
 
 // A learner's complaint about a question, with the question as the bank has it now and how the
@@ -41,6 +43,7 @@ public:
     QList<TComplaint> List(const TComplaintFilter &filter);
     // Raises TTavelkoError when there is no such complaint.
     TComplaint Show(qint64 id);
+    std::optional<TComplaint> Find(qint64 id);
     // state: "fixed" or "rejected". Raises TTavelkoError when there is no such complaint.
     void Resolve(qint64 id, const QString &state, const QString &note);
 

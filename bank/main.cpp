@@ -53,10 +53,10 @@ TAVELKO_OPERATOR_FTP_USER, _PASSWORD, TAVELKO_PUBLISH_DB_USER, _PASSWORD, TAVELK
 _PASSWORD. Dates are YYYY-MM-DD.
 
 Exit codes: 0 done; 1 the input or the bank has errors (listed; nothing was written);
-2 the command line is wrong; 3 a server, a file or the configuration failed.
+2 the command line is wrong; 3 a server, a file or the configuration failed; 4 no such complaint.
 )";
 
-enum TExit { Done = 0, Findings = 1, BadUsage = 2, Failed = 3 };
+enum TExit { Done = 0, Findings = 1, BadUsage = 2, Failed = 3, NotFound = 4 };
 
 struct TUsageError
 {
@@ -292,7 +292,13 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         return Done;
     }
     if (verb == u"show") {
-        const TComplaint c = open().Show(Number(arguments.Words(1).first(), "the complaint"));
+        const qint64 id = Number(arguments.Words(1).first(), "the complaint");
+        const std::optional<TComplaint> found = open().Find(id);
+        if (!found) {
+            Err(QStringLiteral("tavelko-bank: there is no complaint %1").arg(id));
+            return NotFound;
+        }
+        const TComplaint &c = *found;
         Out(QStringLiteral("complaint %1, sent %2 by learner %3").arg(c.Id).arg(c.Created.toString(Qt::ISODate)).arg(c.LearnerId));
         Out(QStringLiteral("question  %1").arg(c.QuestionId));
         Out(QStringLiteral("path      %1").arg(c.Path.isEmpty() ? QStringLiteral("(no longer in the bank)") : c.Path));

@@ -18,8 +18,9 @@ QString DigitsError(const QString &answer)
     if (number.lastIndexOf(u'-') > 0)
         return QStringLiteral("\"-\" may only lead");
     for (const QChar c : number) {
-        if (!c.isDigit() && c != u'.' && c != u'-')
-            return QStringLiteral("\"%1\" is not a digit, \".\" or \"-\"").arg(c);
+        // ASCII digits only: the answer sheet writes and compares 0-9, never another script's digits.
+        if ((c < u'0' || c > u'9') && c != u'.' && c != u'-')
+            return QStringLiteral("\"%1\" is not a digit 0-9, \".\" or \"-\"").arg(c);
     }
     if (number.count(QRegularExpression(QStringLiteral("[0-9]"))) == 0)
         return QStringLiteral("no digit");

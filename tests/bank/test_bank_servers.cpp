@@ -483,6 +483,8 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     EXPECT_EQ(run({"import"}).first, 2);
     EXPECT_EQ(run({"import", "/no/such/folder"}).first, 3);
     EXPECT_EQ(run({"complaints", "list"}).first, 0);
+    EXPECT_EQ(run({"complaints", "show", "987654"}).first, 4);
+    EXPECT_EQ(run({"--config", "/no/such/tavelko-bank.conf", "check"}).first, 3);
     const auto learner = run({"check"}, {"TAVELKO_OPERATOR_DB_USER=" + qEnvironmentVariable("TAVELKO_DB_USER"),
                                          "TAVELKO_OPERATOR_DB_PASSWORD=" + qEnvironmentVariable("TAVELKO_DB_PASSWORD")});
     EXPECT_EQ(learner.first, 3);

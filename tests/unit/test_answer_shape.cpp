@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TShapeCase{"(######)", "(4#2###)", false}, TShapeCase{"(######)", "(1-2###)", false},
                       TShapeCase{"(######)", "(1.2.3#)", false}, TShapeCase{"(######)", "(-#####)", false},
                       TShapeCase{"(######)", "(12a###)", false}, TShapeCase{"(######)", "42######", false},
+                      TShapeCase{"(######)", "(\xd9\xa4\xd9\xa2####)", false} /* Arabic-Indic 42 */,
+                      TShapeCase{"(######)", "(\xef\xbc\x94\xef\xbc\x92####)", false} /* full-width 42 */,
                       TShapeCase{"[#####][#####][#####]", "[A####][#B###][##C##]", true},
                       TShapeCase{"[#####][#####][#####]", "[AB###][#B###][####E]", true},
                       TShapeCase{"[#####][#####][#####]", "[A####][#####][##C##]", false},
