@@ -24,6 +24,7 @@ TBankConfig TBankConfig::Load(const QString &configFile)
     if (!configFile.isEmpty() && !QFileInfo(configFile).isFile())
         throw TTavelkoError(QStringLiteral("The configuration file %1 does not exist").arg(configFile));
     TBankConfig config;
+    config.fFile = file;
     config.fServers = TServerConfig::LoadFile(file);
     config.fValues = ReadConfigValues(file, AccountNames);
     return config;
@@ -50,4 +51,17 @@ TServerConfig TBankConfig::For(TJob job) const
                                            "tavelko-bank runs only with an account of its own")
                                 .arg(prefix));
     return config;
+}
+
+QString TBankConfig::Explain(const QString &failure, TJob job) const
+{
+    const QString prefix = job == Operator ? QStringLiteral("TAVELKO_OPERATOR_") : QStringLiteral("TAVELKO_PUBLISH_");
+    const QString where = QFileInfo::exists(fFile) ? fFile : QStringLiteral("the environment");
+    if (failure.contains(QStringLiteral("The question bank at ")))
+        return QStringLiteral("%1\n  (settings: TAVELKO_DB_HOST, TAVELKO_DB_PORT, TAVELKO_DB_NAME, TAVELKO_DB_TLS and the account "
+                              "%2DB_USER / %2DB_PASSWORD, from %3)").arg(failure, prefix, where);
+    if (failure.contains(QStringLiteral("The file cloud at ")) || failure.contains(QStringLiteral("from the file cloud")))
+        return QStringLiteral("%1\n  (settings: TAVELKO_FTP_HOST, TAVELKO_FTP_PORT, TAVELKO_FTP_TLS and the account "
+                              "%2FTP_USER / %2FTP_PASSWORD, from %3)").arg(failure, prefix, where);
+    return failure;
 }

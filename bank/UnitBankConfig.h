@@ -22,7 +22,12 @@ public:
     // accounts are not configured or are the learners'.
     TServerConfig For(TJob job) const;
 
+    // An error of a server, with the settings that name it and the job's account added, so that
+    // the operator knows what to look at (the servers' own words name neither).
+    QString Explain(const QString &failure, TJob job) const;
+
 private:
+    QString fFile;
     TServerConfig fServers;
     QHash<QString, QString> fValues;
 };

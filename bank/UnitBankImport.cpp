@@ -33,6 +33,7 @@ struct TPlanned
     QString Picture, Solution;       // names in the import
     QString PictureName, SolutionName; // names on the file cloud, under PicturesFolder
     TPictureFacts PictureFacts, SolutionFacts;
+    QString TopicLabel;              // its topic's names in the structure
     qint64 ExistingId = 0;           // the bank's row of the same Path, when it has one
     enum { New, Replace, Unchanged } Action = New;
 };
@@ -78,6 +79,12 @@ void CheckLine(const TManifestLine &line, const TPublishedCatalogue &catalogue, 
         error(QStringLiteral("no picture"));
     planned.Line = line.Line;
     planned.Path = place.Path();
+    if (const TBaseRec *found = FindStructureRec(catalogue.Structure, place.Subject, place.SubBranch, place.Topic); found && place.Topic > 0) {
+        QStringList names{FindStructureRec(catalogue.Structure, place.Subject, 0, 0)->Text};
+        if (place.SubBranch > 0)
+            names << FindStructureRec(catalogue.Structure, place.Subject, place.SubBranch, 0)->Text;
+        planned.TopicLabel = (names << found->Text).join(QStringLiteral(" / "));
+    }
     // One character of the bank's 255 is kept for the mark that hides a question while it changes.
     if (planned.Path.size() > 254)
         error(QStringLiteral("the Path %1 is longer than 254 characters").arg(planned.Path));
@@ -171,7 +178,7 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
     };
     RunSideBySide(connections, work);
     progress.Advance(done);
-    progress.End();
+    progress.End(failure.isEmpty());
     return failure;
 }
 
@@ -294,6 +301,11 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         report.Added += question.Action == TPlanned::New;
         report.Replaced += question.Action == TPlanned::Replace;
         report.Unchanged += question.Action == TPlanned::Unchanged;
+        TTopicPlan &topic = report.Topics[question.Path.section(u'/', 0, -2)];
+        if (topic.Label.isEmpty())
+            topic.Label = question.TopicLabel;
+        (question.Action == TPlanned::New ? topic.Added : question.Action == TPlanned::Replace ? topic.Replaced : topic.Unchanged)
+            .append(question.Path.section(u'/', -1));
     }
     if (!report.Errors.isEmpty() || options.DryRun)
         return report;
@@ -353,7 +365,7 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         change.State = TJournalEntry::Placing;
         progress.End();
     } catch (const TTavelkoError &error) {
-        progress.End();
+        progress.End(false);
         if (!connection.IsOpen())
             connection.Open(); // the undo needs the bank again; failing that, the next run undoes it
         return undo(QStringLiteral("The question bank failed: %1. Nothing was imported: the transaction was rolled back "
@@ -365,7 +377,7 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         FinishChange(config, connection, change, options.Connections, false);
         progress.End();
     } catch (const TTavelkoError &error) {
-        progress.End();
+        progress.End(false);
         report.Failure = QStringLiteral("The questions were written, but not every picture reached its place: %1. They stay hidden "
                                         "from learners until a new run of tavelko-bank (or tavelko-bank check --repair) puts the rest "
                                         "in place").arg(error.Message());

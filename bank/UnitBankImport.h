@@ -4,6 +4,7 @@
 #include "UnitManifest.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,19 @@ struct TImportOptions
     int Connections = 4;   // FTP connections that upload side by side
 };
 
+// What an import does to one topic: the questions' own names.
+struct TTopicPlan
+{
+    QString Label; // "Subject / [Branch /] Topic" as the published structure names it
+    QStringList Added, Replaced, Unchanged;
+};
+
 struct TImportReport
 {
     QList<TManifestError> Errors; // when any: nothing was written
     QList<TManifestError> Warnings;
     int Added = 0, Replaced = 0, Unchanged = 0;
+    QMap<QString, TTopicPlan> Topics; // by the topic's folder, "DataBase/1/2"
     // What went wrong while writing (the servers failed), and what it left behind.
     QString Failure;
     QStringList Leftovers;

@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <cmath>
@@ -349,6 +348,6 @@ void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files,
     texts.append({CatalogueFolder + u'/' + ModelListName, files.ModelList});
 
     progress.Begin(QStringLiteral("Publishing the catalogue"), texts.size());
-    auto end = qScopeGuard([&] { progress.End(); });
     PublishFiles(config, TJournalEntry::Catalogue, texts, std::nullopt, [&](qsizetype done) { progress.Advance(done); });
+    progress.End(); // a failure leaves the step to be told as failed
 }

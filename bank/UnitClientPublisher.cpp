@@ -4,12 +4,9 @@
 #include "UnitClientPackage.h"
 #include "UnitTerminalProgress.h"
 
-#include <QScopeGuard>
-
 void PublishClient(const TServerConfig &config, const TClientPackage &package, TProgress &progress)
 {
     progress.Begin(QStringLiteral("Publishing Tavelko %1.%2").arg(package.Version >> 16).arg(package.Version & 0xFFFF), 2);
-    auto end = qScopeGuard([&] { progress.End(); });
     // The signature first: an updater that finds the new client finds its signature too. The
     // version is recorded once both are in place.
     TPublishedFiles files;
@@ -17,4 +14,5 @@ void PublishClient(const TServerConfig &config, const TClientPackage &package, T
         files.append({QStringLiteral("E_Versions/") + package.SignatureName(), package.Signature});
     files.append({QStringLiteral("E_Versions/") + package.FileName(), package.Compressed});
     PublishFiles(config, TJournalEntry::Client, files, package.Version, [&](qsizetype done) { progress.Advance(done); });
+    progress.End(); // a failure leaves the step to be told as failed
 }

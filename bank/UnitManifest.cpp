@@ -4,8 +4,26 @@
 #include "UnitCsv.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 namespace {
+
+// The first line (from 1) that is not UTF-8; 0 when every line is.
+int FirstLineNotUtf8(const QByteArray &text)
+{
+    int line = 1;
+    for (qsizetype from = 0; from < text.size(); ++line) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        [[maybe_unused]] const QString decoded = decoder(QByteArrayView(text).sliced(from, end - from));
+        if (decoder.hasError())
+            return line;
+        from = end + 1;
+    }
+    return 0;
+}
 
 const QStringList Columns{"subject", "sub_branch", "topic", "question", "format", "answer", "picture", "solution"};
 const QStringList Optional{"sub_branch", "solution"};
@@ -20,6 +38,12 @@ QString ManifestHeader()
 TManifest ReadManifest(const QByteArray &csv)
 {
     TManifest manifest;
+    // Saved in a legacy code page (a spreadsheet's "CSV" often is): named as such, with the first
+    // line that does not read, rather than letters turned into others.
+    if (const int line = FirstLineNotUtf8(csv); line > 0) {
+        manifest.Errors.append({line, QStringLiteral("the manifest is not UTF-8 text from this line on; save it as \"CSV UTF-8\"")});
+        return manifest;
+    }
     QList<TCsvRecord> records;
     try {
         records = ReadCsv(csv);

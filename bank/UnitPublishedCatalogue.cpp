@@ -1,6 +1,7 @@
 #include "UnitPublishedCatalogue.h"
 
 #include "TavelkoError.h"
+#include "UnitCloudWriter.h"
 #include "UnitTavelkoCloud.h"
 #include "UnitTextLines.h"
 
@@ -20,8 +21,12 @@ constexpr qint64 MaxCatalogueBytes = qint64(16) << 20;
 QByteArray Fetch(const TServerConfig &config, const QString &dir, const QString &name, bool required)
 {
     const QByteArray bytes = TTavelkoCloud::DownLoadFile(dir, name, {}, config, MaxCatalogueBytes);
-    if (bytes.isEmpty() && required)
-        throw TTavelkoError(QStringLiteral("%1/%2 could not be fetched from the file cloud; is the catalogue published?").arg(dir, name));
+    if (bytes.isEmpty() && required) {
+        // Why: the file cloud out of reach (its error names it), or no such file.
+        if (TCloudWriter(config).Size(dir + u'/' + name) < 0)
+            throw TTavelkoError(QStringLiteral("%1/%2 is not on the file cloud; is the catalogue published?").arg(dir, name));
+        throw TTavelkoError(QStringLiteral("%1/%2 could not be fetched from the file cloud").arg(dir, name));
+    }
     return bytes;
 }
 

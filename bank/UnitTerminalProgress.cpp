@@ -6,6 +6,12 @@
 
 TProgress::TProgress() : fTerminal(Platform::StandardErrorIsTerminal()) {}
 
+TProgress::~TProgress()
+{
+    if (!fStep.isEmpty())
+        Draw(Failed);
+}
+
 void TProgress::Begin(const QString &step, qint64 total)
 {
     fStep = step;
@@ -14,7 +20,7 @@ void TProgress::Begin(const QString &step, qint64 total)
     fSinceBegin.start();
     fSinceDraw.start();
     if (fTerminal)
-        Draw(false);
+        Draw(Going);
     else
         std::fprintf(stderr, "%s: %lld to do\n", qPrintable(fStep), static_cast<long long>(fTotal));
 }
@@ -25,13 +31,14 @@ void TProgress::Advance(qint64 done)
     // A terminal is redrawn five times a second, a log told every ten seconds.
     if (fSinceDraw.elapsed() >= (fTerminal ? 200 : 10000)) {
         fSinceDraw.start();
-        Draw(false);
+        Draw(Going);
     }
 }
 
-void TProgress::End()
+void TProgress::End(bool succeeded)
 {
-    Draw(true);
+    if (!fStep.isEmpty())
+        Draw(succeeded ? Done : Failed);
 }
 
 void TProgress::Note(const QString &line)
@@ -40,23 +47,24 @@ void TProgress::Note(const QString &line)
         std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "%s\n", qPrintable(line));
     if (fTerminal && !fStep.isEmpty() && fDone < fTotal)
-        Draw(false);
+        Draw(Going);
 }
 
-void TProgress::Draw(bool final)
+void TProgress::Draw(TState state)
 {
     const qint64 seconds = fSinceBegin.elapsed() / 1000;
+    const char *const end = state == Done ? ", done" : state == Failed ? ", failed" : "";
     if (!fTerminal) {
         std::fprintf(stderr, "%s: %lld of %lld%s (%llds)\n", qPrintable(fStep), static_cast<long long>(fDone),
-                     static_cast<long long>(fTotal), final ? ", done" : "", static_cast<long long>(seconds));
-        return;
+                     static_cast<long long>(fTotal), end, static_cast<long long>(seconds));
+    } else {
+        constexpr int Width = 30;
+        const int filled = fTotal > 0 ? int(Width * std::min(fDone, fTotal) / fTotal) : (state == Done ? Width : 0);
+        std::fprintf(stderr, "\r\033[K%s [%s%s] %lld/%lld %llds%s%s", qPrintable(fStep), QByteArray(filled, '#').constData(),
+                     QByteArray(Width - filled, '.').constData(), static_cast<long long>(fDone), static_cast<long long>(fTotal),
+                     static_cast<long long>(seconds), state == Failed ? " failed" : "", state == Going ? "" : "\n");
+        std::fflush(stderr);
     }
-    constexpr int Width = 30;
-    const int filled = fTotal > 0 ? int(Width * std::min(fDone, fTotal) / fTotal) : (final ? Width : 0);
-    std::fprintf(stderr, "\r\033[K%s [%s%s] %lld/%lld %llds%s", qPrintable(fStep), QByteArray(filled, '#').constData(),
-                 QByteArray(Width - filled, '.').constData(), static_cast<long long>(fDone), static_cast<long long>(fTotal),
-                 static_cast<long long>(seconds), final ? "\n" : "");
-    std::fflush(stderr);
-    if (final)
+    if (state != Going)
         fStep.clear();
 }

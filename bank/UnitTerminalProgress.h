@@ -10,16 +10,19 @@ class TProgress
 {
 public:
     TProgress();
-    virtual ~TProgress() = default;
+    // A step begun and never ended (its work raised) is told as failed.
+    virtual ~TProgress();
 
     void Begin(const QString &step, qint64 total);
     void Advance(qint64 done);
-    void End();
+    // succeeded false: the step is told as failed, never "done".
+    void End(bool succeeded = true);
     // A line of its own, kept above the bar.
     void Note(const QString &line);
 
 private:
-    void Draw(bool final);
+    enum TState { Going, Done, Failed };
+    void Draw(TState state);
 
     bool fTerminal;
     QString fStep;

@@ -4,12 +4,14 @@
 #include "UnitBankCheck.h"
 #include "UnitBankConfig.h"
 #include "UnitBankImport.h"
+#include "UnitCatalogueChange.h"
 #include "UnitCatalogueSource.h"
 #include "UnitClientPackage.h"
 #include "UnitClientPublisher.h"
 #include "UnitComplaints.h"
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
+#include "UnitTextLines.h"
 #include "UnitTerminalProgress.h"
 #include "UnitVisibleText.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -36,8 +39,10 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         after a backup of the bank was restored: every learner's index of it is made anew
   catalogue build SOURCE.json FOLDER [--dry-run]
         the model list, topic structure and model definitions, written into FOLDER
-  catalogue publish SOURCE.json [--dry-run]
-        the same, put on the file cloud
+  catalogue publish SOURCE.json [--force-relabel] [--dry-run]
+        the same, put on the file cloud; refused when it would leave questions of the bank
+        without their topic or show them under another topic's name, unless --force-relabel
+        (--dry-run lists every topic added, dropped, renamed or relabeled)
   complaints list [--state open|fixed|rejected] [--question ID] [--since DATE] [--until DATE]
   complaints show ID
   complaints resolve ID --state fixed|rejected --note TEXT [--dry-run]
@@ -45,6 +50,8 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         the complaints learners sent, and the operator's answers
   publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
         a client update: signed, uploaded, its version recorded
+
+tavelko-bank COMMAND --help tells more of one command.
 
 The servers and the operator's and publisher's accounts come from FILE (default: tavelko-bank.conf
 beside the program) and the environment: TAVELKO_DB_HOST, _PORT, _NAME, _TLS, _TLS_CA,
@@ -55,6 +62,81 @@ _PASSWORD. Dates are YYYY-MM-DD.
 Exit codes: 0 done; 1 the input or the bank has errors (listed; nothing was written);
 2 the command line is wrong; 3 a server, a file or the configuration failed; 4 no such complaint.
 )";
+
+// What "tavelko-bank COMMAND --help" tells beyond the summary above.
+struct TCommandHelp
+{
+    const char *Command;
+    const char *Text;
+};
+
+const TCommandHelp CommandHelp[] = {
+    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--dry-run] [--connections N]
+
+SOURCE is a folder, or a zip archive of one, holding manifest.csv (UTF-8) and the pictures. The
+manifest's first line names its columns, in any order:
+
+  subject     the subject's number in the topic structure
+  sub_branch  the branch's number; empty for a subject without branches (the column may go)
+  topic       the topic's number within its subject or branch
+  question    the question's own name: letters, digits, _ and - (at most 64)
+  format      #, (######) or [#####][#####][#####]
+  answer      the correct answer in its format's exact shape: C, (-2.5##), [A####][#B###][##C##]
+  picture     the question's PNG, a name inside SOURCE
+  solution    optional (as a column and as a value): a PNG of its worked solution
+
+Every error is told at once with its line, and nothing is written then. A question whose Path is
+in the bank already is passed over when nothing of it changed, else refused unless --replace.
+--dry-run lists, per topic, what would be added, replaced and left as it is.
+--strict refuses pictures that look near-identical to another (else a warning).
+--connections N uploads over N connections side by side (4; at most 16).
+An import cut short is finished by the next run, or by check --repair.
+)"},
+    {"check", R"(usage: tavelko-bank check [--deep] [--connections N]
+       tavelko-bank check --repair [--dry-run]
+
+Reads only: the catalogue with the client's own readers, every question's Path and answer, every
+picture and solution on the file cloud of the size the import stored, files that belong to no
+question, changes cut short, and every model drawn whole whatever topic a learner marks last.
+--deep also reads every picture back and compares its SHA-256 with the import's.
+Exit code 1 on any error.
+
+--repair completes or undoes every change that was cut short and removes the leftovers of
+interrupted writes; --dry-run tells what it would do.
+)"},
+    {"restored", R"(usage: tavelko-bank restored [--dry-run]
+
+Run it after a backup of the bank was restored: a new history of the bank begins, and every
+learner's index of the bank is made anew at its next exam.
+)"},
+    {"catalogue", R"(usage: tavelko-bank catalogue build SOURCE.json FOLDER [--dry-run]
+       tavelko-bank catalogue publish SOURCE.json [--force-relabel] [--dry-run]
+
+SOURCE.json holds "subjects" (each a "name" with "topics", or with exactly two "branches", each a
+"name" with "topics") and "models" (each with "index", "guid", "name", "seconds", "warning",
+"price" and "subjects", each a "subject" number with "parts": "format", "count", "quotient",
+"denominator", "wrongRightLead", "wrongRightLeadCoef", "subProportion"). A key it does not know
+is an error with its line. build writes the files into FOLDER; publish puts them on the file
+cloud. A question belongs to its topic by number: publish refuses a structure that would leave
+questions of the bank without their topic, or show them under another topic's name (topics
+reordered, a subject renamed), unless --force-relabel. --dry-run lists every difference.
+)"},
+    {"complaints", R"(usage: tavelko-bank complaints list [--state open|fixed|rejected] [--question ID] [--since DATE] [--until DATE]
+       tavelko-bank complaints show ID
+       tavelko-bank complaints resolve ID --state fixed|rejected --note TEXT [--dry-run]
+       tavelko-bank complaints export FILE|- [the filters of list]
+
+What learners typed is shown with its control characters made visible. export writes CSV (a field
+a spreadsheet would run as a formula starts with an apostrophe): id, sent, state, question, path,
+picture, answer, learner, message, note, resolved. show of an unknown complaint exits 4.
+)"},
+    {"publish-client", R"(usage: tavelko-bank publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
+
+Packs the client program CLIENT, signs it with the publisher's secret key (--unsigned: only
+development builds take it), puts the signature and then the client on the file cloud, and
+records its version last, with the publisher's accounts.
+)"},
+};
 
 enum TExit { Done = 0, Findings = 1, BadUsage = 2, Failed = 3, NotFound = 4 };
 
@@ -163,6 +245,24 @@ int Import(const TBankConfig &config, TArguments arguments)
                     .arg(report.Leftovers.join("\n  ")));
         return Failed;
     }
+    if (options.DryRun) {
+        // What it would do, topic by topic, each question by its own name.
+        auto names = [](const QStringList &list) {
+            constexpr qsizetype Shown = 12;
+            QString text = list.mid(0, Shown).join(QStringLiteral(", "));
+            if (list.size() > Shown)
+                text += QStringLiteral(" and %1 more").arg(list.size() - Shown);
+            return text;
+        };
+        for (const auto &[folder, topic] : report.Topics.asKeyValueRange()) {
+            Out(QStringLiteral("%1 (%2): %3 to add, %4 to replace, %5 unchanged")
+                    .arg(folder, topic.Label).arg(topic.Added.size()).arg(topic.Replaced.size()).arg(topic.Unchanged.size()));
+            for (const auto &[what, list] : {std::pair{"add", &topic.Added}, {"replace", &topic.Replaced}, {"leave", &topic.Unchanged}}) {
+                if (!list->isEmpty())
+                    Out(QStringLiteral("  %1: %2").arg(QLatin1String(what), names(*list)));
+            }
+        }
+    }
     Out(QStringLiteral("%1%2 added, %3 replaced, %4 unchanged")
             .arg(options.DryRun ? QStringLiteral("dry run, nothing written: would be ") : QString())
             .arg(report.Added).arg(report.Replaced).arg(report.Unchanged));
@@ -217,6 +317,7 @@ QByteArray ReadSource(const QString &name)
 int Catalogue(const TBankConfig &config, TArguments arguments, const QString &verb)
 {
     const bool dryRun = arguments.Flag("--dry-run");
+    const bool forceRelabel = verb == u"publish" && arguments.Flag("--force-relabel");
     const QStringList words = arguments.Words(verb == u"build" ? 2 : 1);
     TCatalogueFiles files;
     try {
@@ -230,11 +331,32 @@ int Catalogue(const TBankConfig &config, TArguments arguments, const QString &ve
     } else if (verb == u"build") {
         WriteCatalogue(files, words.at(1));
         Out(QStringLiteral("%1 models written into %2").arg(files.Definitions.size()).arg(words.at(1)));
-    } else if (dryRun) {
-        Out(QStringLiteral("dry run, nothing written: would publish %1 models, the topic structure and the model list").arg(files.Definitions.size()));
     } else {
+        // What learners would see change of the questions already there.
+        const TServerConfig server = config.For(TBankConfig::Operator);
+        const TCatalogueChange change = CompareWithBank(server, ParseStructure(TextToLines(files.Structure)));
+        if (dryRun || change.Harmful()) {
+            for (const QString &line : change.Lines())
+                Out(line);
+        }
+        QStringList harms;
+        if (change.OrphanedQuestions() > 0)
+            harms << QStringLiteral("%1 questions would be drawn no more").arg(change.OrphanedQuestions());
+        if (change.RelabeledQuestions() > 0)
+            harms << QStringLiteral("%1 questions would be drawn under another topic's name").arg(change.RelabeledQuestions());
+        const QString harm = harms.join(QStringLiteral(" and "));
+        if (dryRun) {
+            Out(QStringLiteral("dry run, nothing written: would publish %1 models, the topic structure and the model list%2")
+                    .arg(files.Definitions.size())
+                    .arg(change.Harmful() ? QStringLiteral("; refused without --force-relabel: ") + harm : QString()));
+            return Done;
+        }
+        if (change.Harmful() && !forceRelabel) {
+            Out(QStringLiteral("refused, nothing written: %1; publish with --force-relabel if that is meant").arg(harm));
+            return Findings;
+        }
         TProgress progress;
-        PublishCatalogue(config.For(TBankConfig::Operator), files, progress);
+        PublishCatalogue(server, files, progress);
         Out(QStringLiteral("published %1 models, the topic structure and the model list").arg(files.Definitions.size()));
     }
     return Done;
@@ -370,10 +492,17 @@ int PublishClientCommand(const TBankConfig &config, TArguments arguments)
     return Done;
 }
 
+int RunCommand(const TBankConfig &config, const QString &command, QStringList words);
+
 int Run(QStringList words)
 {
     if (words.isEmpty() || words.contains("--help") || words.contains("-h")) {
-        std::fputs(Usage, words.isEmpty() ? stderr : stdout);
+        // The help of the command named, when one is.
+        const qsizetype at = words.size() > 2 && words.first() == u"--config" ? 2 : 0;
+        const QString command = words.value(at);
+        const auto help = std::find_if(std::begin(CommandHelp), std::end(CommandHelp),
+                                       [&](const TCommandHelp &h) { return command == QLatin1String(h.Command); });
+        std::fputs(help != std::end(CommandHelp) ? help->Text : Usage, words.isEmpty() ? stderr : stdout);
         return words.isEmpty() ? BadUsage : Done;
     }
     if (words.contains("--version")) {
@@ -391,6 +520,15 @@ int Run(QStringList words)
         throw TUsageError{QStringLiteral("no command")};
     const TBankConfig config = TBankConfig::Load(configFile);
     const QString command = words.takeFirst();
+    try {
+        return RunCommand(config, command, words);
+    } catch (const TTavelkoError &error) {
+        throw TTavelkoError(config.Explain(error.Message(), command == u"publish-client" ? TBankConfig::Publisher : TBankConfig::Operator));
+    }
+}
+
+int RunCommand(const TBankConfig &config, const QString &command, QStringList words)
+{
     if (command == u"import")
         return Import(config, TArguments(words));
     if (command == u"check")

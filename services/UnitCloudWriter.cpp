@@ -33,6 +33,8 @@ public:
         fMulti = curl_multi_init();
         fCurl = curl_easy_init();
         fBase = FtpSetup::BaseUrls(config, QString()).value(0);
+        const TEndpoint endpoint = config.FtpEndpoints().value(0);
+        fWhere = QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port);
         if (!fMulti || !fCurl || fBase.isEmpty())
             throw TTavelkoError(QStringLiteral("The file cloud's address is not configured"));
         FtpSetup::ApplyOptions(fCurl, config, fError);
@@ -197,7 +199,7 @@ private:
         QString detail = fError[0] ? QString::fromUtf8(fError) : QString::fromUtf8(curl_easy_strerror(rc));
         if (reply >= 400)
             detail += QStringLiteral(" (server reply %1)").arg(reply);
-        throw TTavelkoError(what + QStringLiteral(": ") + detail);
+        throw TTavelkoError(QStringLiteral("The file cloud at %1: %2: %3").arg(fWhere, what, detail));
     }
 
     CURLcode Perform()
@@ -246,6 +248,7 @@ private:
     QByteArrayView fSource;
     QByteArray *fTarget = nullptr;
     char fError[CURL_ERROR_SIZE] = {};
+    QString fWhere; // host:port, for the errors
 };
 
 TCloudWriter::TCloudWriter(const TServerConfig &config) : fConnection(std::make_unique<TConnection>(config)) {}

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <set>
 #include <optional>
 #include <chrono>
 #include <random>
@@ -199,7 +200,7 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
             if (wanted == 0)
                 continue;
             if (!state.candidates)
-                state.candidates = indexed ? fIndex->Candidates(QFormat, state.prefix, _SubExists, pools[i].MaxThemeIndex)
+                state.candidates = indexed ? fIndex->Candidates(*fConnection, QFormat, state.prefix, _SubExists, pools[i].MaxThemeIndex)
                                            : BankCandidates(pools[i].MaxThemeIndex, _SubExists, pools[i].Token, QFormat);
             for (const qint64 id : Choose(*state.candidates, used, wanted, random)) {
                 chosen.push_back(id);
@@ -224,12 +225,17 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
             result.push_back(std::move(question));
         }
         if (indexed) {
-            QList<qint64> gone;
+            // The index was wrong about these parts: each is read anew from the bank at once,
+            // so that every other question it lacks goes now too, not one per round.
+            std::set<size_t> stale;
             for (const qint64 id : chosen) {
                 if (!found.contains(id))
-                    gone.append(id);
+                    stale.insert(poolOf.value(id));
             }
-            fIndex->Forget(gone);
+            for (const size_t pool : stale) {
+                fIndex->RefreshPart(*fConnection, QFormat, states[pool].prefix);
+                states[pool].candidates.reset();
+            }
         }
         if (size_t(found.size()) == chosen.size())
             break; // every pool has what it could give

@@ -322,7 +322,34 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
     return OpenExisting();
 }
 
-std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme)
+namespace {
+
+// The paths under prefix (which ends in "/"): from prefix up to the same text with its last "/"
+// one character on.
+QString EndOfPrefix(const QString &prefix)
+{
+    return prefix.chopped(1) + QChar(u'/' + 1);
+}
+
+// A kept list of a part as it was written: whole 64-bit ids, each a question's. Anything else was
+// not written by us (a damaged file, a hand edit) and is not used.
+std::optional<std::vector<qint64>> ReadKeptIds(const QByteArray &blob)
+{
+    if (blob.isEmpty() || blob.size() % qsizetype(sizeof(qint64)) != 0)
+        return std::nullopt;
+    std::vector<qint64> ids(size_t(blob.size()) / sizeof(qint64));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = qFromLittleEndian<qint64>(blob.constData() + i * sizeof(qint64));
+        if (ids[i] <= 0)
+            return std::nullopt;
+    }
+    return ids;
+}
+
+} // namespace
+
+std::vector<qint64> TQuestionIndex::Candidates(TSqlConnection &bank, const QString &format, const QString &prefix, bool subExists,
+                                               qint32 maxTheme)
 {
     std::vector<qint64> ids;
     if (!fOpen || !prefix.endsWith(u'/'))
@@ -330,26 +357,34 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
     const QString key = QStringLiteral("%1\n%2\n%3\n%4").arg(format, prefix).arg(subExists).arg(maxTheme);
     if (const auto cached = fCandidates.constFind(key); cached != fCandidates.cend())
         return *cached;
+    const QSqlDatabase db = QSqlDatabase::database(fConnection);
     {
-        QSqlQuery kept(QSqlDatabase::database(fConnection));
+        QSqlQuery kept(db);
         if (Exec(kept, QStringLiteral("SELECT Ids FROM drawn_parts WHERE Part = ?"), {key}) && kept.next()) {
-            const QByteArray blob = kept.value(0).toByteArray();
-            ids.resize(size_t(blob.size()) / sizeof(qint64));
-            for (size_t i = 0; i < ids.size(); ++i)
-                ids[i] = qFromLittleEndian<qint64>(blob.constData() + i * sizeof(qint64));
-            fCandidates.insert(key, ids);
-            return ids;
+            if (const auto read = ReadKeptIds(kept.value(0).toByteArray())) {
+                fCandidates.insert(key, *read);
+                return *read;
+            }
+            // An empty part is never kept, so this list is not ours: read the part anew.
+            QSqlQuery drop(db);
+            Exec(drop, QStringLiteral("DELETE FROM drawn_parts WHERE Part = ?"), {key});
         }
     }
-    const QSqlDatabase db = QSqlDatabase::database(fConnection);
     const QString topic = subExists ? QStringLiteral("T3") : QStringLiteral("T2");
-    // Every path under prefix: from prefix up to the same text with its last "/" one character on.
-    const QString end = prefix.chopped(1) + QChar(u'/' + 1);
-    QSqlQuery broken(db);
-    if (Exec(broken, QStringLiteral("SELECT Path FROM candidates WHERE Format = ? AND Path >= ? AND Path < ? AND %1 IS NULL LIMIT 1").arg(topic),
-             {format, prefix, end}) && broken.next()) {
-        const QString field = broken.value(0).toString().section(u'/', subExists ? 3 : 2, subExists ? 3 : 2);
-        throw TTavelkoError(QStringLiteral("'%1' is not a valid integer value").arg(field));
+    const QString end = EndOfPrefix(prefix);
+    // A candidate whose topic field is no number: the bank's draw fails on such a path. Only when
+    // the bank has it so too, though; the index's own row may be what is wrong.
+    auto broken = [&]() -> std::optional<QString> {
+        QSqlQuery query(db);
+        if (Exec(query, QStringLiteral("SELECT Path FROM candidates WHERE Format = ? AND Path >= ? AND Path < ? AND %1 IS NULL LIMIT 1").arg(topic),
+                 {format, prefix, end}) && query.next())
+            return query.value(0).toString().section(u'/', subExists ? 3 : 2, subExists ? 3 : 2);
+        return std::nullopt;
+    };
+    if (broken()) {
+        RefreshPart(bank, format, prefix);
+        if (const auto field = broken())
+            throw TTavelkoError(QStringLiteral("'%1' is not a valid integer value").arg(*field));
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -359,12 +394,44 @@ std::vector<qint64> TQuestionIndex::Candidates(const QString &format, const QStr
     while (query.next())
         ids.push_back(query.value(0).toLongLong());
     fCandidates.insert(key, ids);
+    if (ids.empty())
+        return ids;
     QByteArray blob(qsizetype(ids.size() * sizeof(qint64)), Qt::Uninitialized);
     for (size_t i = 0; i < ids.size(); ++i)
         qToLittleEndian<qint64>(ids[i], blob.data() + i * sizeof(qint64));
     QSqlQuery keep(db);
     Exec(keep, QStringLiteral("INSERT OR REPLACE INTO drawn_parts (Part, Ids) VALUES (?, ?)"), {key, blob}); // a cache: a failure costs time only
     return ids;
+}
+
+bool TQuestionIndex::RefreshPart(TSqlConnection &bank, const QString &format, const QString &prefix)
+{
+    if (!fOpen || !prefix.endsWith(u'/'))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(fConnection);
+    if (!db.transaction())
+        return false;
+    auto rollback = qScopeGuard([&] { db.rollback(); });
+    QSqlQuery remove(db), insert(db), parts(db);
+    if (!Exec(remove, QStringLiteral("DELETE FROM candidates WHERE Format = ? AND Path >= ? AND Path < ?"), {format, prefix, EndOfPrefix(prefix)}))
+        return false;
+    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO candidates (Id, Format, Path, T2, T3) VALUES (?, ?, ?, ?, ?)"));
+    // The part as the bank has it now, through its (Format, Path) index; the prefix is a plain
+    // one (no "%" or "_", as a draw's), its backslashes escaped.
+    QString pattern = prefix;
+    pattern.replace(u'\\', QStringLiteral("\\\\"));
+    TSqlStatement rows(bank, QStringLiteral("SELECT Id, Format, Path FROM e_all_questions WHERE Format = ? AND Path LIKE ?"));
+    rows.Bind({format, pattern + u'%'});
+    rows.Execute();
+    while (rows.Next()) {
+        if (!WriteCandidate(insert, rows.Integer(0), rows.Text(1), rows.Text(2)))
+            return false;
+    }
+    if (!parts.exec(QStringLiteral("DELETE FROM drawn_parts")) || !db.commit())
+        return false;
+    rollback.dismiss();
+    fCandidates.clear();
+    return true;
 }
 
 void TQuestionIndex::Forget(const QList<qint64> &ids)

@@ -46,9 +46,16 @@ public:
 
     // The ids of the candidates of one draw: the format, the paths under prefix (which ends with
     // "/"), the topic (the path's field after the subject, one further with sub-branches) at most
-    // maxTheme. Raises TTavelkoError, as the bank's draw does, when such a path's topic field is
-    // no number.
-    std::vector<qint64> Candidates(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme);
+    // maxTheme. What the index cannot use of itself (a kept list of a part that does not read, a
+    // candidate whose topic is no number) is dropped and the part read anew from the bank; raises
+    // TTavelkoError, as the bank's draw does, when the bank itself has a path whose topic field is
+    // no number, or when the bank fails.
+    std::vector<qint64> Candidates(TSqlConnection &bank, const QString &format, const QString &prefix, bool subExists,
+                                   qint32 maxTheme);
+    // Reads every candidate of the format under prefix anew from the bank, in one step: for a
+    // part where a drawn question turned out gone or moved, so that the others like it go too.
+    // Raises TTavelkoError when the bank fails; false when the index could not be written.
+    bool RefreshPart(TSqlConnection &bank, const QString &format, const QString &prefix);
     // Questions the bank no longer has as the index knew them. Kept in memory between draws
     // until the index changes.
     void Forget(const QList<qint64> &ids);

@@ -72,11 +72,11 @@ void TSqlConnection::Open()
         } else {
             failure = QString::fromUtf8(mysql_error(handle));
         }
-        if (fConfig.DbTls != TTlsMode::Off)
-            failure = QStringLiteral("The question bank at %1:%2 could not be reached over TLS: %3")
-                          .arg(endpoint.host)
-                          .arg(endpoint.port)
-                          .arg(failure);
+        // Which server said it, whichever way it failed: with several, each may fail otherwise.
+        failure = QStringLiteral("The question bank at %1:%2 could not be reached%3: %4")
+                      .arg(endpoint.host)
+                      .arg(endpoint.port)
+                      .arg(fConfig.DbTls != TTlsMode::Off ? QStringLiteral(" over TLS") : QString(), failure);
         mysql_close(handle);
     }
     throw TTavelkoError(failure);

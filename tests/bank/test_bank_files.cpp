@@ -61,6 +61,16 @@ TEST(Manifest, EveryFormErrorAtOnce)
     EXPECT_EQ(manifest.Lines[1].Answer, "C") << "fields are trimmed";
     EXPECT_TRUE(manifest.Lines[1].SubBranch.isEmpty());
     EXPECT_FALSE(ReadManifest("").Errors.isEmpty());
+
+    // Saved in a legacy code page: named as such at its first such line, nothing read.
+    const TManifest legacy = ReadManifest("picture,answer,format,question,topic,subject\n"
+                                          "p/1.png,A,#,q1,2,1\n"
+                                          "p/2.png,B,#,\xFC\xE7\xFC,2,1\n");
+    ASSERT_EQ(legacy.Errors.size(), 1);
+    EXPECT_EQ(legacy.Errors[0].Line, 3);
+    EXPECT_TRUE(legacy.Errors[0].Text.contains("not UTF-8")) << legacy.Errors[0].Text.toStdString();
+    EXPECT_TRUE(legacy.Lines.isEmpty());
+    EXPECT_TRUE(ReadManifest("\xEF\xBB\xBFpicture,answer,format,question,topic,subject\np/1.png,A,#,q\xC3\xBC,2,1\n").Errors.isEmpty());
 }
 
 TEST(ZipReader, ReadsStoredAndDeflatedEntries)

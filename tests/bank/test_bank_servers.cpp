@@ -9,6 +9,7 @@
 #include "UnitBankCheck.h"
 #include "UnitBankImport.h"
 #include "UnitBankJournal.h"
+#include "UnitCatalogueChange.h"
 #include "UnitCatalogueSource.h"
 #include "UnitComplaints.h"
 #include "UnitCsv.h"
@@ -465,6 +466,76 @@ TEST_F(BankTest, APublishedCatalogueIsWhatTheClientReads)
     EXPECT_TRUE(QDir(FtpRoot() + "/web/Tavelko").entryList({"*.part-*"}, QDir::Files).isEmpty());
 }
 
+// A new topic structure against the questions already in the bank: what would leave questions
+// without their topic or show them under another name is refused; the rest is only told.
+TEST_F(BankTest, APublishThatStrandsOrRelabelsQuestionsIsRefused)
+{
+    TImportFolder folder;
+    FillModel(folder); // 3 questions in 1/1 "Sets", 1 in 1/2 "Powers", 2 in 2/1/1, 2 in 2/2/1
+    ASSERT_TRUE(Import(folder.Path()).Errors.isEmpty());
+    auto variant = [](const char *from, const char *to) { return QByteArray(Catalogue).replace(from, to); };
+    auto structure = [](const QByteArray &source) { return ParseStructure(TextToLines(BuildCatalogue(source).Structure)); };
+    struct TCase
+    {
+        const char *name;
+        QByteArray source;
+        QStringList orphaned, relabeled, other; // "numbers:questions" of the harmful, lines of the rest
+    };
+    const QList<TCase> cases{
+        {"the same", Catalogue, {}, {}, {}},
+        {"a topic added, a bare one renamed", variant(R"("Sound", "Light")", R"("Sound", "Optics", "Heat")"), {}, {},
+         {"renamed: topic 2/2/2 \"Physics / Waves / Light\" becomes \"Physics / Waves / Optics\" (no questions)",
+          "added: topic 2/2/3 \"Physics / Waves / Heat\""}},
+        {"a topic with questions dropped", variant(R"(["Sets", "Powers"])", R"(["Sets"])"), {"1/2:1"}, {}, {}},
+        {"two topics swapped", variant(R"(["Sets", "Powers"])", R"(["Powers", "Sets"])"), {}, {"1/1:3", "1/2:1"}, {}},
+        {"a subject renamed", variant(R"("name": "Algebra")", R"("name": "Algebra II")"), {}, {"1/1:3", "1/2:1"}, {}},
+        {"a subject given branches", variant(R"({ "name": "Algebra", "topics": ["Sets", "Powers"] })",
+                                             R"({ "name": "Algebra", "branches": [ { "name": "A", "topics": ["Sets"] }, { "name": "B", "topics": ["Powers"] } ] })"),
+         {"1/1:3", "1/2:1"}, {}, {}},
+    };
+    auto numbers = [](const QList<TCatalogueChange::TTopic> &topics) {
+        QStringList out;
+        for (const TCatalogueChange::TTopic &t : topics)
+            out << QStringLiteral("%1%2/%3:%4").arg(t.Place.Subject).arg(t.Place.SubBranch ? QStringLiteral("/%1").arg(t.Place.SubBranch) : QString())
+                       .arg(t.Place.Topic).arg(t.Questions);
+        return out;
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCatalogueChange change = CompareWithBank(Operator(), structure(c.source));
+        EXPECT_EQ(numbers(change.Orphaned), c.orphaned);
+        EXPECT_EQ(numbers(change.Relabeled), c.relabeled);
+        EXPECT_EQ(change.Harmful(), !c.orphaned.isEmpty() || !c.relabeled.isEmpty());
+        for (const QString &line : c.other)
+            EXPECT_TRUE(change.Lines().contains(line)) << change.Lines().join('\n').toStdString();
+    }
+
+    // The program: a dry run tells, a publish is refused with nothing written, unless forced.
+    QTemporaryDir dir;
+    const QString source = dir.filePath("catalogue.json");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cases[3].source);
+    file.close();
+    auto run = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral(TAVELKO_BANK), arguments);
+        process.waitForFinished(120000);
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+    };
+    const QByteArray before = TTavelkoCloud::DownLoadFile("/web/Tavelko", "DB_Structure.dbstf", {});
+    const auto dry = run({"catalogue", "publish", source, "--dry-run"});
+    EXPECT_EQ(dry.first, 0);
+    EXPECT_TRUE(dry.second.contains("relabeled: topic 1/1 \"Algebra / Sets\" becomes \"Algebra / Powers\": its 3 questions")) << dry.second.toStdString();
+    const auto refused = run({"catalogue", "publish", source});
+    EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
+    EXPECT_TRUE(refused.second.contains("4 questions would be drawn under another topic's name")) << refused.second.toStdString();
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("/web/Tavelko", "DB_Structure.dbstf", {}), before);
+    const auto forced = run({"catalogue", "publish", source, "--force-relabel"});
+    EXPECT_EQ(forced.first, 0) << forced.second.toStdString();
+    EXPECT_EQ(FindStructureRec(ParseStructure(TextToLines(TTavelkoCloud::DownLoadFile("/web/Tavelko", "DB_Structure.dbstf", {}))), 1, 0, 1)->Text, "Powers");
+}
+
 // The program itself: its exit codes, and its refusal of the learners' account.
 TEST_F(BankTest, TheProgramAnswersScripts)
 {
@@ -636,14 +707,21 @@ TEST_F(BankTest, AnImportKilledAnywhereIsFinishedByTheNextRun)
         answerOfPicture.insert(sha(DistinctPng(5000 + i)), "E");
     }
     int finished = 0; // runs that found a change cut short by the kill before
-    auto run = [&](const QStringList &arguments, int killAfterMs) {
+    // Runs the tool; with a step named, kills it that many milliseconds after it says the step began.
+    auto run = [&](const QStringList &arguments, const QString &step = QString(), int killAfterMs = 0) {
         QProcess process;
         process.start(QStringLiteral(TAVELKO_BANK), arguments);
         process.waitForStarted();
-        if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs))
+        QByteArray said;
+        while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
+            process.waitForReadyRead(100);
+            said += process.readAllStandardError();
+        }
+        if (!step.isEmpty() && !process.waitForFinished(killAfterMs))
             process.kill();
         process.waitForFinished(120000);
-        finished += int(process.readAllStandardError().count("finished first:"));
+        said += process.readAllStandardError();
+        finished += int(said.count("finished first:"));
     };
     // Every question a learner could draw now: its answer agrees with its picture.
     auto expectConsistent = [&](const char *when) {
@@ -655,16 +733,19 @@ TEST_F(BankTest, AnImportKilledAnywhereIsFinishedByTheNextRun)
             EXPECT_EQ(answerOfPicture.value(sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
         }
     };
+    // Each kill comes at a random moment of a random step of the writing.
+    const QStringList steps = {"Uploading pictures", "Writing the question bank", "Putting the pictures in place"};
+    run({"import", firstPath});
     QRandomGenerator random(31);
     for (int round = 0; round < 20; ++round) {
-        const bool replace = round % 2 == 1;
+        const bool replace = round % 2 == 0;
         run(replace ? QStringList{"import", secondPath, "--replace"} : QStringList{"import", firstPath, "--replace"},
-            int(random.bounded(5, 400)));
+            steps.at(round % 3), int(random.bounded(0, 40)));
         expectConsistent("after a kill");
     }
-    run({"import", secondPath, "--replace"}, -1);
+    run({"import", secondPath, "--replace"});
     expectConsistent("after the last run");
-    EXPECT_GE(finished, 2) << "the kills came at moments that left changes to finish";
+    EXPECT_GE(finished, 5) << "the kills came at moments that left changes to finish";
     TProgress progress;
     TCheckOptions deep;
     deep.Deep = true;

@@ -146,26 +146,82 @@ TEST_F(QuestionIndexTest, ATableEmptiedWithoutTriggersIsNoticed)
     EXPECT_EQ(index.Count(), 1);
 }
 
-TEST_F(QuestionIndexTest, ADrawnQuestionTheBankNoLongerHasIsDrawnAgain)
+// What the index reads of itself and cannot use, as a damaged file or a lost change leaves it:
+// the part is read anew from the bank, never a failed or an empty draw, and every question the
+// bank lacks goes in one step.
+TEST_F(QuestionIndexTest, WhatTheIndexCannotUseOfItselfIsReadAnew)
+{
+    struct TCase
+    {
+        const char *name;
+        QStringList damage; // statements on the index's own file
+    };
+    const QList<TCase> cases{
+        {"a kept part that does not read", {"UPDATE drawn_parts SET Ids = X'0102030405'"}},
+        {"a kept part emptied", {"UPDATE drawn_parts SET Ids = X''"}},
+        {"a kept part of ids of nothing", {"UPDATE drawn_parts SET Ids = X'0100000000000080'"}},
+        {"a candidate whose topic is empty", {"UPDATE candidates SET Path = 'R/4//q1', T2 = NULL WHERE Id = 1", "DELETE FROM drawn_parts"}},
+        {"a question the bank lost, below its highest id",
+         {"INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (2, '#', 'R/4/1/gone', 1, NULL)", "DELETE FROM drawn_parts"}},
+    };
+    int round = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM e_all_questions");
+        Add(1, "R/4/1/q1");
+        Add(3, "R/4/1/q3");
+        const QString file = folder.filePath(QStringLiteral("index-%1.sqlite").arg(++round));
+        {
+            TQuestionIndex first(file);
+            module.UseIndex(&first);
+            EXPECT_EQ(Exam(3), std::set<qint64>({1, 3}));
+        }
+        {
+            const QString name = QStringLiteral("damage-%1").arg(round);
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            for (const QString &statement : c.damage)
+                EXPECT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+            db.close();
+            db = {};
+            QSqlDatabase::removeDatabase(name);
+        }
+        TQuestionIndex reopened(file); // as the next run of the client finds it
+        module.UseIndex(&reopened);
+        for (int exam = 0; exam < 3; ++exam)
+            EXPECT_EQ(Exam(3), std::set<qint64>({1, 3})); // all there are: any wrong candidate is met
+        EXPECT_EQ(reopened.Count(), 2);
+    }
+    module.UseIndex(&index);
+}
+
+TEST_F(QuestionIndexTest, ManyQuestionsTheBankLostGoAtTheFirstOneDrawn)
 {
     Add(1, "R/4/1/q1");
     Add(2, "R/4/1/q2");
-    EXPECT_EQ(Exam(1).size(), 1u);
-    // An index that knows a question the bank does not (as if its change had not reached it).
+    Add(20000, "R/4/1/last");
+    EXPECT_EQ(Exam(3).size(), 3u);
+    // An index that holds thousands the bank does not, below its highest id (as a lost change
+    // leaves it): a draw would otherwise meet them one by one, round after round.
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "phantom");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "phantoms");
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("INSERT INTO candidates (Id, Format, Path, T2, T3) VALUES (9, '#', 'R/4/1/gone', 1, NULL)");
+        QSqlQuery(db).exec("WITH RECURSIVE n(i) AS (SELECT 101 UNION ALL SELECT i + 1 FROM n WHERE i < 10100) "
+                           "INSERT INTO candidates (Id, Format, Path, T2, T3) SELECT i, '#', 'R/4/1/p' || i, 1, NULL FROM n");
         QSqlQuery(db).exec("DELETE FROM drawn_parts");
         db.close();
+        db = {};
     }
-    QSqlDatabase::removeDatabase("phantom");
-    TQuestionIndex reopened(path); // as the next run of the client finds it
+    QSqlDatabase::removeDatabase("phantoms");
+    TQuestionIndex reopened(path);
     module.UseIndex(&reopened);
-    for (int exam = 0; exam < 10; ++exam)
-        EXPECT_EQ(Exam(2), std::set<qint64>({1, 2}));
-    EXPECT_EQ(reopened.Count(), 2) << "forgotten once drawn";
+    EXPECT_EQ(reopened.Count(), 0) << "not opened before its first draw";
+    for (int exam = 0; exam < 3; ++exam)
+        EXPECT_EQ(Exam(3), std::set<qint64>({1, 2, 20000}));
+    EXPECT_EQ(reopened.Count(), 3) << "every lost question gone with the first";
+    module.UseIndex(&index);
 }
 
 // A bank made before the change log keeps none: the draw asks the bank as before.
