@@ -58,10 +58,10 @@ QString TBankConfig::Explain(const QString &failure, TJob job) const
     const QString prefix = job == Operator ? QStringLiteral("TAVELKO_OPERATOR_") : QStringLiteral("TAVELKO_PUBLISH_");
     const QString where = QFileInfo::exists(fFile) ? fFile : QStringLiteral("the environment");
     if (failure.contains(QStringLiteral("The question bank at ")))
-        return QStringLiteral("%1\n  (settings: TAVELKO_DB_HOST, TAVELKO_DB_PORT, TAVELKO_DB_NAME, TAVELKO_DB_TLS and the account "
+        return QStringLiteral("%1\n  (settings: TAVELKO_DB_HOST, TAVELKO_DB_PORT, TAVELKO_DB_NAME, TAVELKO_DB_TLS, TAVELKO_DB_TLS_CA and the account "
                               "%2DB_USER / %2DB_PASSWORD, from %3)").arg(failure, prefix, where);
     if (failure.contains(QStringLiteral("The file cloud at ")) || failure.contains(QStringLiteral("from the file cloud")))
-        return QStringLiteral("%1\n  (settings: TAVELKO_FTP_HOST, TAVELKO_FTP_PORT, TAVELKO_FTP_TLS and the account "
+        return QStringLiteral("%1\n  (settings: TAVELKO_FTP_HOST, TAVELKO_FTP_PORT, TAVELKO_FTP_TLS, TAVELKO_FTP_TLS_CA and the account "
                               "%2FTP_USER / %2FTP_PASSWORD, from %3)").arg(failure, prefix, where);
     return failure;
 }

@@ -6,7 +6,11 @@
 //    vs. the same rows loaded by the mariadb client's LOAD DATA and the same files uploaded by one
 //    curl over one connection; for two kinds of picture, 1000 x 600 each: palette PNGs as PNG
 //    optimisers write text pictures, and RGB PNGs as the demo generator writes them;
-// 2. tavelko-bank check over a bank of a million questions, each with its (empty) picture file.
+// 2. tavelko-bank check over a bank of a million questions, each with its (empty) picture file and
+//    its recorded size, so that every size is compared with the folders' listings;
+// 3. tavelko-bank check --deep, which also reads the 10,000 imported pictures back and compares
+//    their SHA-256 with the import's, vs. one curl fetching the same files: what --deep adds to
+//    the check against what fetching alone costs.
 
 #include "UnitBankCheck.h"
 #include "UnitBankImport.h"
@@ -181,7 +185,7 @@ QString ImportFolder(bool palette)
 
 void ClearImports()
 {
-    Sql("DELETE FROM e_question_pictures");
+    Sql("DELETE p FROM e_question_pictures p JOIN e_all_questions q ON q.Id = p.QID WHERE q.Path LIKE 'DataBase/6/%'");
     Sql("DELETE FROM e_all_questions WHERE Path LIKE 'DataBase/6/%'");
     QDir(Env("TAVELKO_FTP_ROOT") + "/web/DataBase/6").removeRecursively();
 }
@@ -215,6 +219,26 @@ double Baseline(const QString &folder)
     if (loaded != 0 || uploaded != 0 || Scalar("SELECT COUNT(*) FROM e_all_questions WHERE Path LIKE 'DataBase/6/%'") != ImportCount)
         std::printf("  the baseline failed (mariadb %d, curl %d)\n", loaded, uploaded);
     return seconds;
+}
+
+// One curl fetching the imported pictures, one after another over one connection.
+double FetchBaseline(const QString &folder)
+{
+    QFile config(folder + "/curl-get.cfg");
+    config.open(QIODevice::WriteOnly);
+    for (int i = 0; i < ImportCount; ++i) {
+        config.write(QStringLiteral("url = \"ftp://127.0.0.1:%1/web/DataBase/6/%2/g%3.png\"\noutput = \"/dev/null\"\n")
+                         .arg(Env("TAVELKO_FTP_PORT")).arg(1 + i % 10).arg(i).toUtf8());
+    }
+    config.close();
+    QElapsedTimer clock;
+    clock.start();
+    const int fetched = QProcess::execute("curl", {"--silent", "--show-error", "--fail", "--user",
+                                                   Env("TAVELKO_OPERATOR_FTP_USER") + ":" + Env("TAVELKO_OPERATOR_FTP_PASSWORD"),
+                                                   "-K", folder + "/curl-get.cfg"});
+    if (fetched != 0)
+        std::printf("  the fetching baseline failed (curl %d)\n", fetched);
+    return Seconds(clock);
 }
 
 double Import(const QString &folder)
@@ -257,7 +281,7 @@ int main(int argc, char **argv)
     SeedMillion();
     std::printf("tavelko-bank on this machine (%u cores), against a bank of %d questions:\n",
                 std::thread::hardware_concurrency(), MillionBank);
-    for (const bool palette : {true, false}) {
+    for (const bool palette : {false, true}) {
         const QString folder = ImportFolder(palette);
         qint64 bytes = 0;
         for (const QFileInfo &file : QDir(folder + "/p").entryInfoList(QDir::Files))
@@ -268,18 +292,32 @@ int main(int argc, char **argv)
                     palette ? "palette" : "RGB", double(bytes) / ImportCount / 1024);
         Ratio(palette ? "  import / LOAD DATA + curl (palette)" : "  import / LOAD DATA + curl (RGB)", measured, reference, 1.5);
     }
-    ClearImports();
-
-    TProgress progress;
-    QElapsedTimer clock;
-    clock.start();
-    const TCheckReport report = CheckBank(Account("TAVELKO_OPERATOR_"), {}, progress);
-    const double seconds = Seconds(clock);
-    std::printf("check of %lld questions and %lld files: %.1f s (goal 60 s) %s; %s\n", static_cast<long long>(report.Questions),
-                static_cast<long long>(report.Files), seconds, seconds <= 60 ? "met" : "MISSED",
+    // The palette import stays for the deep check. The million questions' sizes are recorded for
+    // the checks alone: an import would compare its pictures' looks with each of them.
+    Sql("INSERT IGNORE INTO e_question_pictures (QID, Sha256, PixelHash, Look, Size) SELECT seq, '', '', '', 0 FROM seq_1_to_1000000");
+    auto check = [](bool deep) {
+        TProgress progress;
+        TCheckOptions options;
+        options.Deep = deep;
+        QElapsedTimer clock;
+        clock.start();
+        const TCheckReport report = CheckBank(Account("TAVELKO_OPERATOR_"), options, progress);
+        const double seconds = Seconds(clock);
+        for (const auto &[kind, found] : report.Errors.asKeyValueRange())
+            std::fprintf(stderr, "%s: %lld, e.g. %s\n", qPrintable(kind), static_cast<long long>(found.Count), qPrintable(found.Examples.value(0)));
+        return std::make_pair(seconds, report);
+    };
+    const auto [plain, report] = check(false);
+    std::printf("check of %lld questions and %lld files, sizes compared: %.1f s (goal 60 s) %s; %s\n", static_cast<long long>(report.Questions),
+                static_cast<long long>(report.Files), plain, plain <= 60 ? "met" : "MISSED",
                 report.Clean() ? "consistent" : "errors found (see the log)");
-    for (const auto &[kind, found] : report.Errors.asKeyValueRange())
-        std::fprintf(stderr, "%s: %lld, e.g. %s\n", qPrintable(kind), static_cast<long long>(found.Count), qPrintable(found.Examples.value(0)));
+    const double fetch = FetchBaseline(ImportFolder(true));
+    const auto [deep, deepReport] = check(true);
+    std::printf("check --deep: %.1f s, %.1f s more than the check, reading %d pictures back; %s\n", deep, deep - plain, ImportCount,
+                deepReport.Clean() ? "consistent" : "errors found (see the log)");
+    Ratio("  check --deep - check / curl fetching them", deep - plain, fetch, 1.2);
+    Sql("DELETE FROM e_question_pictures WHERE QID <= 1000000 AND Sha256 = ''");
+    ClearImports();
     QProcess::execute(Root + "/scripts/servers", {"stop", State()});
     return 0;
 }

@@ -816,4 +816,123 @@ TEST(BankFailureTest, AFileCloudThatStopsMidImportLeavesNothingToDraw)
     EXPECT_TRUE(module.GetBaseQuestions(exam, 5, 2, false, "DataBase/1/%", "#").empty());
 }
 
+// A replace cut short by either server going away at a chosen step: the tool fails and says so,
+// learners meanwhile draw no question whose picture is not its own, and once the servers are back
+// the next run finishes it, after which check --deep finds nothing.
+TEST(BankFailureTest, AReplaceCutShortByEitherServerIsFinishedByTheNextRun)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *step;   // the step at whose beginning the server goes (what follows it fails)
+        const char *server; // its pid file
+    };
+    const QList<TCase> cases{
+        {"the file cloud gone after the commit", "Writing the question bank", "ftp.pid"},
+        {"the database gone while uploading", "Uploading pictures", "mariadb.pid"},
+        {"the database gone while writing", "Writing the question bank", "mariadb.pid"},
+    };
+    constexpr int Questions = 120;
+    TImportFolder first, second;
+    for (int i = 0; i < Questions; ++i) {
+        const QString name = QStringLiteral("r%1").arg(i);
+        first.Picture("p/" + name + ".png", DistinctPng(7000 + i));
+        first.Line(QStringLiteral("1,,1,%1,#,A,p/%1.png,").arg(name));
+        second.Picture("p/" + name + ".png", DistinctPng(8000 + i));
+        second.Line(QStringLiteral("1,,1,%1,#,E,p/%1.png,").arg(name));
+    }
+    const QString firstPath = first.Path(), secondPath = second.Path();
+    auto sha = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
+    QHash<QByteArray, QString> answerOfPicture;
+    for (int i = 0; i < Questions; ++i) {
+        answerOfPicture.insert(sha(DistinctPng(7000 + i)), "A");
+        answerOfPicture.insert(sha(DistinctPng(8000 + i)), "E");
+    }
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir state;
+        TSecondServers servers(state.path());
+        ASSERT_TRUE(servers.Start(true));
+        auto stop = qScopeGuard([&] { servers.Stop(); });
+        auto environment = [&] {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"TAVELKO_DB_PORT", "TAVELKO_FTP_PORT"})
+                env.insert(name, servers.Value(name));
+            env.insert("TAVELKO_DB_TLS", "off");
+            env.insert("TAVELKO_FTP_TLS", "off");
+            return env;
+        };
+        auto config = [&] {
+            TServerConfig operatorConfig = Operator();
+            operatorConfig.DbPort = quint16(servers.Value("TAVELKO_DB_PORT").toUInt());
+            operatorConfig.FtpPort = quint16(servers.Value("TAVELKO_FTP_PORT").toUInt());
+            operatorConfig.DbTls = operatorConfig.FtpTls = TTlsMode::Off;
+            return operatorConfig;
+        };
+        // The tool, with the server killed as the step begins (the tool held still meanwhile, so
+        // that the step has begun and not ended).
+        auto run = [&](const QStringList &arguments, const QString &step = QString()) {
+            QProcess process;
+            process.setProcessEnvironment(environment());
+            process.start(QStringLiteral(TAVELKO_BANK), arguments);
+            process.waitForStarted();
+            QByteArray said;
+            while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
+                process.waitForReadyRead(100);
+                said += process.readAllStandardError();
+            }
+            if (!step.isEmpty() && process.state() == QProcess::Running) {
+                const QString tool = QString::number(process.processId());
+                QProcess::execute("kill", {"-STOP", tool});
+                QFile pid(state.filePath(c.server));
+                EXPECT_TRUE(pid.open(QIODevice::ReadOnly));
+                QProcess::execute("kill", {"-9", QString::fromLatin1(pid.readAll().trimmed())});
+                QProcess::execute("kill", {"-CONT", tool});
+            }
+            process.waitForFinished(300000);
+            said += process.readAllStandardError() + process.readAllStandardOutput();
+            return std::make_pair(process.exitCode(), QString::fromUtf8(said));
+        };
+        // What learners draw: every question's answer agrees with its picture.
+        auto expectConsistent = [&](const char *when, int expected) {
+            TServerConfig learner = TServerConfig::Load();
+            learner.DbPort = config().DbPort;
+            learner.DbTls = TTlsMode::Off;
+            TDataModuleMain module(learner);
+            TExamModel exam(QString(), 0, 0);
+            const TBaseQuestions drawn = module.GetBaseQuestions(exam, Questions, 2, false, "DataBase/1/%", "#");
+            if (expected >= 0)
+                EXPECT_EQ(int(drawn.size()), expected) << when;
+            for (const TBaseQuestion &question : drawn) {
+                QFile picture(servers.FtpRoot() + "/web/" + question.Path + ".png");
+                ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << when << ": " << question.Path.toStdString();
+                EXPECT_EQ(answerOfPicture.value(sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
+            }
+        };
+        {
+            TProgress progress;
+            PublishCatalogue(config(), BuildCatalogue(Catalogue), progress);
+        }
+        ASSERT_EQ(run({"import", firstPath}).first, 0);
+        const auto cut = run({"import", secondPath, "--replace"}, c.step);
+        EXPECT_EQ(cut.first, 3) << cut.second.toStdString();
+        EXPECT_TRUE(cut.second.contains(", failed (")) << "the step that failed is told so: " << cut.second.toStdString();
+        if (QString(c.server) == "ftp.pid")
+            expectConsistent("with the file cloud gone", -1); // the pictures are not there to compare: the rows tell
+        ASSERT_TRUE(servers.Start(false)) << "the servers come back with their content";
+        expectConsistent("with the change unfinished", -1);
+        const auto again = run({"import", secondPath, "--replace"});
+        EXPECT_EQ(again.first, 0) << again.second.toStdString();
+        EXPECT_TRUE(again.second.contains("finished first:")) << again.second.toStdString();
+        expectConsistent("after the next run", Questions);
+        TProgress progress;
+        TCheckOptions deep;
+        deep.Deep = true;
+        TCheckReport check = CheckBank(config(), deep, progress);
+        check.Errors.remove("draw");
+        EXPECT_TRUE(check.Clean()) << (check.Clean() ? "" : (check.Errors.firstKey() + ": " + check.Errors.first().Examples.join("; ")).toStdString());
+        EXPECT_TRUE(check.Warnings.isEmpty()) << (check.Warnings.isEmpty() ? "" : check.Warnings.firstKey().toStdString());
+    }
+}
+
 } // namespace
