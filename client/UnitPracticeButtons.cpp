@@ -59,6 +59,10 @@ TPracticeButtons::TPracticeButtons(TFormMain &window) : QObject(&window), fWindo
     Reasons->setStyleSheet(QStringLiteral("color: #1F3A5F; margin: 24px;"));
     Reasons->hide();
     qobject_cast<QBoxLayout *>(build->layout())->insertWidget(0, Reasons);
+    // Start lies over the page's layout, placed by hand: the reasons stay under it and let the
+    // mouse through, or they would take Start's clicks.
+    Reasons->lower();
+    Reasons->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(ButtonWeakTopics, &QPushButton::clicked, this, [this] { ReportErrors(&fWindow, [this] { PractiseWeakTopics(); }); });
     connect(ButtonMistakes, &QPushButton::clicked, this, [this] { ReportErrors(&fWindow, [this] { RetakeMistakes(); }); });

@@ -25,6 +25,8 @@
 #include "UnitResultControl.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QAccessible>
 #include <QListWidget>
 #include <QProcess>
@@ -82,13 +84,27 @@ class TestClientExam : public QObject
             TMessageBox::SetNextAnswer(TMessageBox::Yes); // yes, a new exam
         window.ActionNewExecute();
         WaitForFinish(window);
-        qobject_cast<QPushButton *>(window.BG_ExamModelsLayout->itemAt(0)->widget())->click();
+        ClickAsLearner(qobject_cast<QPushButton *>(window.BG_ExamModelsLayout->itemAt(0)->widget()));
         WaitForFinish(window);
-        (practice ? practice->*practiceBuild : window.*(build ? build : &TFormMain::ButtonCreate))->click();
+        ClickAsLearner(practice ? practice->*practiceBuild : window.*(build ? build : &TFormMain::ButtonCreate));
         WaitForFinish(window);
         QVERIFY(window.ButtonStart->isVisibleTo(&window));
-        window.ButtonStart->click();
+        ClickAsLearner(window.ButtonStart);
         QCOMPARE(window.CurrentCard(), TFormMain::CardExam);
+    }
+
+    // A left click at the widget's centre as the learner's mouse gives it: through the window,
+    // which hands it to whatever lies on top there (a widget over it takes it instead).
+    static void ClickAsLearner(QWidget *target)
+    {
+        QVERIFY2(target->isVisible(), "it is not on screen");
+        QWidget *window = target->window();
+        const QPoint at = target->mapTo(window, target->rect().center());
+        QWidget *hit = window->childAt(at);
+        QVERIFY2(hit == target || target->isAncestorOf(hit),
+                 qPrintable(QStringLiteral("a %1 \"%2\" lies over it").arg(hit ? hit->metaObject()->className() : "nothing",
+                                                                             hit ? hit->objectName() : QString())));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     }
 
     // Enters an answer for the question on screen the way a learner does: clicks on the tool.
@@ -118,6 +134,25 @@ class TestClientExam : public QObject
                 for (int r = 0; r < 5; ++r)
                     if (answer.at(7 * g + 1 + r) != u'#')
                         click(g, r);
+        }
+    }
+
+    // Every control the page shows takes the mouse at its centre: none lies under another
+    // widget placed over the page (a hand-placed one over a layout, or the other way round).
+    static void ExpectEveryControlTakesTheMouse(QWidget *window, const char *page)
+    {
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            if (!control->isVisible() || !(qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control) ||
+                                           qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractItemView *>(control)))
+                continue;
+            const QPoint centre = control->rect().center();
+            if (!control->visibleRegion().contains(centre))
+                continue; // scrolled out of its view
+            QWidget *hit = window->childAt(control->mapTo(window, centre));
+            QVERIFY2(hit == control || control->isAncestorOf(hit),
+                     qPrintable(QStringLiteral("%1: a %2 \"%3\" lies over the %4 \"%5\"")
+                                    .arg(page, hit ? hit->metaObject()->className() : "nothing", hit ? hit->objectName() : QString(),
+                                         control->metaObject()->className(), control->objectName())));
         }
     }
 
@@ -210,7 +245,7 @@ private slots:
         exam = window->ExamModel.get();
         QCOMPARE(exam->RestTime, 10795);
         QCOMPARE(exam->CreatedDeviceGUID, TTavelkoRegistry().GetGUID());
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         QCOMPARE(window->fSelectedQuestionIndex, 10);
         QCOMPARE(window->LabelTime->text(), QString("02:59:55"));
         QCOMPARE(window->AnswerControl->Answer(), NormalizeAnswer(FormatDigits, exam->GetQuestion(10).Answer));
@@ -244,7 +279,7 @@ private slots:
         QCOMPARE(exam->UnUnsweredCount(), 12);
         QCOMPARE(exam->IDS.keys(), ids);
         QVERIFY(!exam->Finished);
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         QCOMPARE(window->LabelTime->text(), QString("03:00:00"));
         QCOMPARE(window->fSelectedQuestionIndex, 0);
     }
@@ -342,7 +377,7 @@ private slots:
         QTest::qWait(20);
         const qreal before = window->QuestionPicture->Target().width();
         const int boxBefore = window->PaintBoxQuestion->width();
-        window->Navigator->CompactButton()->click();
+        ClickAsLearner(window->Navigator->CompactButton());
         QTest::qWait(20);
         QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::CompactTreeWidth);
         QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - TExamNavigator::CompactTreeWidth);
@@ -354,7 +389,7 @@ private slots:
         QTest::keyClick(window->VST_TreeExam, Qt::Key_B); // the keys still answer
         QCOMPARE(window->ExamModel->GetQuestion(0).UserAnswer, QString("B"));
         Snapshot(window.get(), "exam-compact-800x600");
-        window->Navigator->CompactButton()->click();
+        ClickAsLearner(window->Navigator->CompactButton());
         QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::TreeWidth);
         QCOMPARE(subject->text(0), QString("Algebra"));
         StartExam(*window); // a new exam keeps the learner's choice
@@ -383,7 +418,7 @@ private slots:
         QTest::keyClick(tree, Qt::Key_B);
         tree->setCurrentItem(window->QuestionNode(2));
         QVERIFY(!navigator.FlagButton()->isChecked());
-        navigator.FlagButton()->click();
+        ClickAsLearner(navigator.FlagButton());
         tree->setCurrentItem(window->QuestionNode(3));
         QKeyEvent cyrillicF(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("а")); // the F key, Russian layout
         QApplication::sendEvent(tree, &cyrillicF);
@@ -412,7 +447,7 @@ private slots:
         QCOMPARE(window->fSelectedQuestionIndex, 2);
         QTest::keyClick(tree, Qt::Key_U);
         QCOMPARE(window->fSelectedQuestionIndex, 4);
-        navigator.Footer()->findChildren<QToolButton *>().at(0)->click(); // next unanswered
+        ClickAsLearner(navigator.Footer()->findChildren<QToolButton *>().at(0)); // next unanswered
         QCOMPARE(window->fSelectedQuestionIndex, 5);
 
         // Kept per exam: saved, closed and opened again, the flags come back.
@@ -424,14 +459,14 @@ private slots:
         window->ShowOpenExamOption = [](TFormOpenExamOption &) { return int(TFormOpenExamOption::ooContinue); };
         window->OpenExamFile(FilePath("flagged.qmvx"));
         WaitForFinish(*window);
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         QCOMPARE(window->Navigator->Flags(), QSet<int>({0, 2}));
         QCOMPARE(window->VST_TreeExam->topLevelItem(0)->text(2), QString("2"));
         auto restarted = NewWindow(); // another run of the program finds them in the learner's store
         restarted->ShowOpenExamOption = [](TFormOpenExamOption &) { return int(TFormOpenExamOption::ooRetake); };
         restarted->OpenExamFile(FilePath("flagged.qmvx"));
         WaitForFinish(*restarted);
-        restarted->ButtonStart->click();
+        ClickAsLearner(restarted->ButtonStart);
         QCOMPARE(restarted->Navigator->Flags(), QSet<int>());
     }
 
@@ -468,7 +503,7 @@ private slots:
         QCOMPARE(flagged(), QSet<int>({1})); // the attempt's review shows the flags it was finished with
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonReExamClick();
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         QCOMPARE(window->fSelectedQuestionIndex, 0);
         QCOMPARE(window->VST_TreeExam->currentItem(), window->QuestionNode(0));
         QCOMPARE(window->Navigator->Flags(), QSet<int>());
@@ -630,7 +665,7 @@ private slots:
         QVERIFY(attempts.size() >= 3);
         QCOMPARE(attempts[attempts.size() - 2].kind, TAttemptKind::Mistakes);
         QCOMPARE(attempts.back().kind, TAttemptKind::WeakTopics);
-        window->LearnerPages->ButtonProgress->click();
+        window->LearnerPages->ActionProgress->trigger(); // File > Progress: the button is on the start page
         // Three exams of twelve questions: enough answers for the readiness of the next.
         QVERIFY2(window->LearnerPages->Progress->ReadinessText().contains("Next full exam of"),
                  qPrintable(window->LearnerPages->Progress->ReadinessText()));
@@ -638,6 +673,33 @@ private slots:
         // A plain exam again: no reasons on its build page.
         StartExam(*window);
         QVERIFY(!practice.Reasons->isVisibleTo(window.get()));
+    }
+
+    // Every page a learner passes through, in the order of a weak-topic exam: each of its
+    // controls is pressed where the learner's mouse presses it.
+    void everyControlOnEveryPageTakesTheMouse()
+    {
+        auto window = NewWindow();
+        ExpectEveryControlTakesTheMouse(window.get(), "the start page");
+        StartExam(*window);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        StartExam(*window, nullptr, window->Practice, &TPracticeButtons::ButtonWeakTopics);
+        for (const auto &[card, page] : {std::pair{TFormMain::CardBuildExam, "the build page with its reasons"},
+                                         {TFormMain::CardExam, "the exam page"}}) {
+            window->ShowCard(card);
+            ExpectEveryControlTakesTheMouse(window.get(), page);
+        }
+        window->ShowCard(TFormMain::CardParams);
+        ExpectEveryControlTakesTheMouse(window.get(), "the topic page");
+        window->ShowCard(TFormMain::CardExam);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        ExpectEveryControlTakesTheMouse(window.get(), "the result page");
+        ClickAsLearner(window->LearnerPages->ButtonReview);
+        ExpectEveryControlTakesTheMouse(window.get(), "the review page");
+        window->LearnerPages->ActionProgress->trigger();
+        ExpectEveryControlTakesTheMouse(window.get(), "the progress page");
     }
 
     void historyReviewProgressAndExport()
@@ -657,7 +719,7 @@ private slots:
         QCOMPARE(window->Learner->History().AttemptCount(), before + 1);
 
         TLearnerPages &pages = *window->LearnerPages;
-        pages.ButtonReview->click();
+        ClickAsLearner(pages.ButtonReview);
         QCOMPARE(window->CurrentCard(), TFormMain::CardReview);
         TReviewPage &review = *pages.Review;
         QCOMPARE(review.Shown().size(), 12);
@@ -674,7 +736,7 @@ private slots:
             {TReviewPage::rfUnanswered, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "Your answer: no answer"},
         };
         for (const TCase &c : cases) {
-            review.FilterButton(c.filter)->click();
+            ClickAsLearner(review.FilterButton(c.filter));
             QCOMPARE(review.Shown(), c.shown);
             QCOMPARE(review.Current(), c.shown.first());
             QCOMPARE(review.GivenText(), c.given);
@@ -696,7 +758,7 @@ private slots:
         // Exports: a CSV of one row per question, a PDF whose first page becomes a picture.
         TTavelkoRegistry().SetLastFolder(fFiles.path());
         TFileDialog::SetNextFileName(FilePath("result"));
-        pages.ButtonCsv->click();
+        ClickAsLearner(pages.ButtonCsv);
         // Proposed: the exam's name and the date, in the folder last used; said where it went.
         QCOMPARE(TFileDialog::LastProposal(), QDir(fFiles.path()).filePath(TFileDialog::SuggestedName(window->ExamModel->Name) + ".csv"));
         QVERIFY(TFileDialog::SuggestedName(window->ExamModel->Name).endsWith(QDate::currentDate().toString(Qt::ISODate)));
@@ -714,7 +776,7 @@ private slots:
             QVERIFY2(QRegularExpression("^(A[1-5]|(Mechanics|Electricity) › [ME][12])$").match(topic).hasMatch(), qPrintable(row));
         }
         TFileDialog::SetNextFileName(FilePath("result.PDF"));
-        pages.ButtonPdf->click();
+        ClickAsLearner(pages.ButtonPdf);
         QFile pdf(FilePath("result.PDF"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
@@ -733,7 +795,7 @@ private slots:
         QVERIFY2(ink > 200, "the page carries text");
 
         // Progress: both subjects, every attempt on the chart.
-        pages.ButtonProgress->click();
+        pages.ActionProgress->trigger(); // File > Progress: the button is on the start page
         QCOMPARE(window->CurrentCard(), TFormMain::CardProgress);
         QTreeWidget *table = pages.Progress->Table();
         QCOMPARE(table->topLevelItemCount(), 2);
@@ -754,7 +816,7 @@ private slots:
         // A retake finished again is a second attempt; the first stays.
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonReExamClick();
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
         QCOMPARE(window->Learner->History().AttemptCount(), before + 2);
@@ -981,11 +1043,11 @@ private slots:
         WaitForFinish(*window);
 
         // Cancelling the save dialog leaves the exam open with its clock running again.
-        qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget())->click();
+        ClickAsLearner(qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget()));
         WaitForFinish(*window);
-        window->ButtonCreate->click();
+        ClickAsLearner(window->ButtonCreate);
         WaitForFinish(*window);
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         window->ActionSaveExecute();
         QVERIFY(window->ExamModel);
         QVERIFY(window->TimerExam.isActive());
@@ -1116,7 +1178,7 @@ private slots:
         window->OpenExamFile(FilePath("open.qmvx")); // replaces it while the list still shows
         WaitForFinish(*window);
         QVERIFY(!window->ResultControl);
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         window->resize(1000, 700);
         QTest::qWait(50);
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
@@ -1160,7 +1222,7 @@ private slots:
         QVERIFY2(whole(window->StatusText), qPrintable(window->StatusText->text()));
         Snapshot(window.get(), "status-" + name);
         WaitForFinish(*window);
-        qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget())->click();
+        ClickAsLearner(qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget()));
         WaitForFinish(*window);
         // The three ways to build an exam, each with the room its text asks for.
         window->layout()->activate();
@@ -1170,7 +1232,7 @@ private slots:
             QVERIFY2(button->width() >= button->sizeHint().width(),
                      qPrintable(QStringLiteral("%1: %2 px").arg(button->text()).arg(button->width())));
         }
-        window->ButtonCreate->click();
+        ClickAsLearner(window->ButtonCreate);
         // While the questions come, the spinner stays clear of the waiting text.
         QVERIFY(window->ActivityIndicator && window->ActivityIndicator->isVisible());
         const QRect text = window->LabelCreateInfo->fontMetrics().boundingRect(
@@ -1179,7 +1241,7 @@ private slots:
             QRect(window->LabelCreateInfo->mapTo(window->ActivityIndicator->parentWidget(), text.topLeft()), text.size())));
         Snapshot(window.get(), "build-" + name);
         WaitForFinish(*window);
-        window->ButtonStart->click();
+        ClickAsLearner(window->ButtonStart);
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
@@ -1266,7 +1328,7 @@ private slots:
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
         TLearnerPages &pages = *window->LearnerPages;
-        pages.ButtonReview->click();
+        ClickAsLearner(pages.ButtonReview);
         QTest::qWait(20);
         Snapshot(window.get(), "review-" + name);
         QListWidget *list = pages.Review->List();
@@ -1307,7 +1369,7 @@ private slots:
         if (size.width() == 1600 && !QStandardPaths::findExecutable("pdftotext").isEmpty()) {
             window->ShowCard(TFormMain::CardResult);
             TFileDialog::SetNextFileName(FilePath("words-" + name + ".pdf"));
-            pages.ButtonPdf->click();
+            ClickAsLearner(pages.ButtonPdf);
             QProcess text;
             text.start("pdftotext", {"-layout", FilePath("words-" + name + ".pdf"), "-"});
             QVERIFY(text.waitForFinished(30000));
