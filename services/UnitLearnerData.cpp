@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QUuid>
 
 TLearnerData::TLearnerData(const QString &storePath)
@@ -85,8 +86,34 @@ void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestio
 
 void TLearnerData::Drawn(const TExamModel &exam, const QHash<qint64, QString> &paths, TAttemptKind kind)
 {
-    fKinds.insert(ExamKey(exam), kind);
+    const QString key = ExamKey(exam);
+    fKinds.insert(key, kind);
+    if (fStore.Usable()) {
+        if (kind == TAttemptKind::Full)
+            fStore.Execute(QStringLiteral("DELETE FROM exam_kinds WHERE exam_key = ?"), {key});
+        else
+            fStore.Execute(QStringLiteral("INSERT OR REPLACE INTO exam_kinds (exam_key, kind) VALUES (?, ?)"), {key, int(kind)});
+    }
     fHistory.RecordDrawn(paths, QDateTime::currentDateTimeUtc());
+}
+
+TAttemptKind TLearnerData::Kind(const TExamModel &exam) const
+{
+    const QString key = ExamKey(exam);
+    if (const auto known = fKinds.constFind(key); known != fKinds.cend())
+        return *known;
+    // Built in an earlier run: continued from the recovery copy, or opened from its file.
+    if (fStore.Usable()) {
+        QSqlQuery query(fStore.Database());
+        query.prepare(QStringLiteral("SELECT kind FROM exam_kinds WHERE exam_key = ?"));
+        query.addBindValue(key);
+        if (query.exec() && query.next()) {
+            const int kind = query.value(0).toInt();
+            if (kind == int(TAttemptKind::WeakTopics) || kind == int(TAttemptKind::Mistakes))
+                return TAttemptKind(kind);
+        }
+    }
+    return TAttemptKind::Full;
 }
 
 void TLearnerData::KeepTopicNames(const TStructureList &structure)
@@ -101,7 +128,7 @@ void TLearnerData::KeepTopicNames(const TStructureList &structure)
 TAttempt TLearnerData::Attempt(const TExamModel &exam) const
 {
     TAttempt attempt = MakeAttempt(exam, fHistory.Paths(exam.IDS.keys()), Flags(), QDateTime::currentDateTimeUtc());
-    attempt.kind = fKinds.value(ExamKey(exam), TAttemptKind::Full);
+    attempt.kind = Kind(exam);
     // The names as they stand now: kept with the attempt, so that it reads the same later.
     const QHash<TTopicPlace, QString> names = fHistory.TopicNames();
     for (TAttemptQuestion &question : attempt.questions) {

@@ -58,6 +58,9 @@ public:
     // this and later runs.
     void KeepTopicNames(const TStructureList &structure);
 
+    // How the exam was built, as Drawn was told in this run or an earlier one; in full when
+    // nothing was told of it.
+    TAttemptKind Kind(const TExamModel &exam) const;
     // The exam as an attempt, finished now, with its flags and the topics that are known here.
     TAttempt Attempt(const TExamModel &exam) const;
     // The same, kept in the history.
@@ -68,5 +71,5 @@ private:
     THistory fHistory;
     TQuestionIndex fIndex;
     QString fFlagKey;
-    QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run
+    QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run (kept in the store too)
 };

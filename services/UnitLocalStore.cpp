@@ -79,8 +79,13 @@ const QList<QStringList> Migrations = {
                        " questions INTEGER NOT NULL, right_points REAL NOT NULL, wrong_points REAL NOT NULL,"
                        " PRIMARY KEY (model_name, subject_index, part)) WITHOUT ROWID"),
     },
+    {
+        // How an exam was built, other than in full (weak topics, mistakes), by its key: it goes
+        // with the exam through the recovery copy, a saved file and a retake.
+        QStringLiteral("CREATE TABLE exam_kinds (exam_key TEXT PRIMARY KEY, kind INTEGER NOT NULL) WITHOUT ROWID"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 4, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 5, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {

@@ -17,7 +17,7 @@
 class TLocalStore
 {
 public:
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
 
     enum class TOutcome { Opened, Created, MovedAside, RefusedNewer, Failed };
 

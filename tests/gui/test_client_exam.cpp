@@ -648,8 +648,20 @@ private slots:
         for (qint64 id : mistakes.IDS.keys())
             QVERIFY2(queued.contains(id), qPrintable(QString::number(id)));
         QCOMPARE(mistakes.Time, qint32(std::ceil(double(modelTime) / modelCount * mistakes.QuestionsCount())));
-        TMessageBox::SetNextAnswer(TMessageBox::Yes);
-        window->ButtonFinishClick();
+        // Saved unfinished (which closes it), opened in a later run of the client and retaken
+        // there: still a mistakes exam when it is finished.
+        TFileDialog::SetNextFileName(FilePath("mistakes.qmvx"));
+        window->ActionSaveAsExecute();
+        {
+            auto later = NewWindow();
+            later->ShowOpenExamOption = [](TFormOpenExamOption &) { return int(TFormOpenExamOption::ooRetake); };
+            later->OpenExamFile(FilePath("mistakes.qmvx"));
+            WaitForFinish(*later);
+            ClickAsLearner(later->ButtonStart);
+            TMessageBox::SetNextAnswer(TMessageBox::Yes);
+            later->ButtonFinishClick();
+            QCOMPARE(later->Learner->History().Progress().attempts.back().kind, TAttemptKind::Mistakes);
+        }
         QCOMPARE(window->Learner->History().Progress().attempts.back().kind, TAttemptKind::Mistakes);
 
         StartExam(*window, nullptr, &practice, &TPracticeButtons::ButtonWeakTopics);

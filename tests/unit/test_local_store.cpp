@@ -233,7 +233,7 @@ TEST(History, TheMistakesQueueEntersAndLeaves)
         EXPECT_EQ(queued.front().format, "#");
         // The store as the previous version left it: the same history, no queue.
         QSqlQuery query(store.Database());
-        for (const char *statement : {"DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
+        for (const char *statement : {"DROP TABLE exam_kinds", "DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
             ASSERT_TRUE(query.exec(statement)) << statement;
     }
     TLocalStore store(path);
@@ -268,6 +268,29 @@ TEST(History, TopicAnswersAndKinds)
     ASSERT_EQ(progress.attempts.size(), 3u);
     EXPECT_EQ(progress.attempts[0].kind, TAttemptKind::Full);
     EXPECT_EQ(progress.attempts[1].kind, TAttemptKind::Mistakes);
+}
+
+// How an exam was built goes with it into a later run (continued from the recovery copy, opened
+// from its file, retaken): its attempts are kept as that kind, not as a full exam.
+TEST(LearnerData, AnExamsKindOutlivesTheRun)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("learner.sqlite");
+    const std::unique_ptr<TExamModel> mistakes = MakeFullExam();
+    std::unique_ptr<TExamModel> full = MakeFullExam();
+    full->IDS.insert(99, full->IDS.take(7)); // other questions: another exam
+    {
+        TLearnerData learner(path);
+        learner.Drawn(*mistakes, {}, TAttemptKind::Mistakes);
+        learner.Drawn(*full, {}, TAttemptKind::Full);
+        EXPECT_EQ(learner.Attempt(*mistakes).kind, TAttemptKind::Mistakes);
+    }
+    TLearnerData later(path);
+    EXPECT_EQ(later.Kind(*mistakes), TAttemptKind::Mistakes);
+    EXPECT_EQ(later.Attempt(*mistakes).kind, TAttemptKind::Mistakes);
+    EXPECT_EQ(later.Kind(*full), TAttemptKind::Full);
+    later.Drawn(*mistakes, {}, TAttemptKind::Full); // the same questions built again in full
+    EXPECT_EQ(TLearnerData(path).Kind(*mistakes), TAttemptKind::Full);
 }
 
 // Every store that cannot be used as it is: what becomes of it, and the exam goes on regardless.
