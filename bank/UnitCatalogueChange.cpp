@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-size_t qHash(const TTopicPlace &place, size_t seed)
+size_t qHash(const TStructurePlace &place, size_t seed)
 {
     return qHashMulti(seed, place.Subject, place.SubBranch, place.Topic);
 }
@@ -32,7 +32,7 @@ QString Name(const TStructureList &structure, qint32 subject, qint32 sub, qint32
 }
 
 // "Subject / [Branch /] Topic", empty when the structure has no such topic.
-QString Label(const TStructureList &structure, const TTopicPlace &place)
+QString Label(const TStructureList &structure, const TStructurePlace &place)
 {
     const QString topic = Name(structure, place.Subject, place.SubBranch, place.Topic);
     if (topic.isEmpty() || place.Topic == 0)
@@ -44,9 +44,9 @@ QString Label(const TStructureList &structure, const TTopicPlace &place)
     return parts.join(QStringLiteral(" / "));
 }
 
-QList<TTopicPlace> Topics(const TStructureList &structure)
+QList<TStructurePlace> Topics(const TStructureList &structure)
 {
-    QList<TTopicPlace> topics;
+    QList<TStructurePlace> topics;
     for (const TStructureItem &item : structure) {
         if (item.Rec.ThemeIndex > 0)
             topics.append({item.Rec.PredmetIndex, item.Rec.SubIndex, item.Rec.ThemeIndex});
@@ -54,7 +54,7 @@ QList<TTopicPlace> Topics(const TStructureList &structure)
     return topics;
 }
 
-QString Numbers(const TTopicPlace &place)
+QString Numbers(const TStructurePlace &place)
 {
     return place.SubBranch > 0 ? QStringLiteral("%1/%2/%3").arg(place.Subject).arg(place.SubBranch).arg(place.Topic)
                                : QStringLiteral("%1/%2").arg(place.Subject).arg(place.Topic);
@@ -109,7 +109,7 @@ TCatalogueChange CompareCatalogue(const std::optional<TStructureList> &published
             change.Relabeled.append({place, was.isEmpty() ? QStringLiteral("(none)") : was, will, count});
     }
     if (published) {
-        for (const TTopicPlace &place : Topics(before)) {
+        for (const TStructurePlace &place : Topics(before)) {
             if (questions.contains(place))
                 continue;
             const QString was = Label(before, place), will = Label(next, place);
@@ -119,7 +119,7 @@ TCatalogueChange CompareCatalogue(const std::optional<TStructureList> &published
                 change.Renamed.append({place, was, will, 0});
         }
     }
-    for (const TTopicPlace &place : Topics(next)) {
+    for (const TStructurePlace &place : Topics(next)) {
         if (!questions.contains(place) && Label(before, place).isEmpty())
             change.Added.append({place, {}, Label(next, place), 0});
     }
@@ -169,10 +169,10 @@ TCatalogueChange CompareWithBank(const TServerConfig &config, const TStructureLi
         return ok && value > 0 ? value : 0;
     };
     // A Path's topic as the draw reads it with the given structure; nothing when it does not read.
-    auto read = [&](const TStructureList &structure, const QStringList &head, const QString &fourth) -> std::optional<TTopicPlace> {
+    auto read = [&](const TStructureList &structure, const QStringList &head, const QString &fourth) -> std::optional<TStructurePlace> {
         const qint32 subject = number(head.at(1));
-        const TTopicPlace place = HasSubBranches(structure, subject) ? TTopicPlace{subject, number(head.at(2)), number(fourth)}
-                                                                     : TTopicPlace{subject, 0, number(head.at(2))};
+        const TStructurePlace place = HasSubBranches(structure, subject) ? TStructurePlace{subject, number(head.at(2)), number(fourth)}
+                                                                     : TStructurePlace{subject, 0, number(head.at(2))};
         if (place.Subject == 0 || place.Topic == 0 || (HasSubBranches(structure, subject) && place.SubBranch == 0))
             return std::nullopt;
         return place;

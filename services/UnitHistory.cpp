@@ -216,12 +216,14 @@ std::vector<TReadiness> THistory::Readiness(qint64 now) const
 std::vector<TMistake> THistory::Mistakes() const
 {
     std::vector<TMistake> mistakes;
-    ForEachRow(fStore.Database(), QStringLiteral("SELECT question_id, subject_base, sub, topic, format, rights FROM mistakes ORDER BY question_id"),
+    ForEachRow(fStore.Database(),
+               QStringLiteral("SELECT question_id, subject_base, sub, topic, format, rights, entered_at FROM mistakes ORDER BY entered_at, question_id"),
                [&](const QSqlQuery &query) {
                    mistakes.push_back({query.value(0).toLongLong(),
                                        {query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt()},
                                        query.value(4).toString(),
-                                       query.value(5).toInt()});
+                                       query.value(5).toInt(),
+                                       query.value(6).toLongLong()});
                });
     return mistakes;
 }

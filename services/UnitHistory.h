@@ -76,6 +76,7 @@ struct TMistake
     TTopicPlace place;
     QString format;
     int rights = 0;
+    qint64 enteredAt = 0; // when it was queued (seconds since the epoch)
 };
 inline constexpr int MistakeRightsToLeave = 2;
 

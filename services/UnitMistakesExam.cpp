@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const QString &rootText,
                                  const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound)
@@ -16,9 +17,9 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
         ids.push_back(mistake.questionId);
     const TBaseQuestions found = bank.GetQuestionsById(ids);
 
-    QHash<qint64, int> rights;
+    QHash<qint64, const TMistake *> queued;
     for (const TMistake &mistake : queue)
-        rights.insert(mistake.questionId, mistake.rights);
+        queued.insert(mistake.questionId, &mistake);
 
     // Each part's questions, in the exam's order of subjects and parts, no more than the model
     // asks of the part.
@@ -31,6 +32,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             room.push_back(part->QuestionsCount());
             byPart.emplace_back();
         }
+    QHash<qint64, TPathPlace> placeOf; // as the bank has it now
     for (const TBaseQuestion &question : found) {
         if (question.Path.section(u'/', 0, 0) != rootText)
             continue;
@@ -42,6 +44,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             for (const auto &part : predmet->Parts) {
                 if (marked && part->Format == question.Format) {
                     byPart[index].push_back(&question);
+                    placeOf.insert(question.Id, place);
                     break;
                 }
                 ++index;
@@ -50,13 +53,26 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
                 break;
         }
     }
-    // Where more are queued than a part holds: those not yet answered right since go first.
+    // Where more are queued than a part holds: spread over the part's topics as the bank has
+    // them now, never answered right first, then the oldest.
     size_t taken = 0;
     for (size_t i = 0; i < byPart.size(); ++i) {
-        std::stable_sort(byPart[i].begin(), byPart[i].end(),
-                         [&rights](const TBaseQuestion *a, const TBaseQuestion *b) { return rights.value(a->Id) < rights.value(b->Id); });
-        if (byPart[i].size() > size_t(std::max(0, room[i])))
-            byPart[i].resize(size_t(std::max(0, room[i])));
+        std::vector<TMistake> candidates;
+        QHash<qint64, const TBaseQuestion *> byId;
+        for (const TBaseQuestion *question : byPart[i]) {
+            const TMistake *known = queued.value(question->Id);
+            if (!known)
+                continue;
+            TMistake mistake = *known;
+            const TPathPlace place = placeOf.value(question->Id);
+            mistake.place.sub = place.sub;
+            mistake.place.topic = place.topic;
+            candidates.push_back(mistake);
+            byId.insert(question->Id, question);
+        }
+        byPart[i].clear();
+        for (const qint64 id : SpreadOverTopics(std::move(candidates), size_t(std::max(0, room[i]))))
+            byPart[i].push_back(byId.value(id));
         taken += byPart[i].size();
     }
     if (taken == 0)
@@ -82,6 +98,38 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
         }
     }
     return ordered;
+}
+
+std::vector<qint64> SpreadOverTopics(std::vector<TMistake> queued, size_t room)
+{
+    std::vector<qint64> chosen;
+    std::stable_sort(queued.begin(), queued.end(), [](const TMistake &a, const TMistake &b) {
+        return std::tie(a.enteredAt, a.questionId) < std::tie(b.enteredAt, b.questionId);
+    });
+    for (const bool neverRight : {true, false}) {
+        // Each topic's mistakes of this tier, oldest first; the topics in the order of their oldest.
+        std::vector<std::pair<TTopicPlace, std::vector<qint64>>> topics;
+        for (const TMistake &mistake : queued) {
+            if ((mistake.rights == 0) != neverRight)
+                continue;
+            auto topic = std::find_if(topics.begin(), topics.end(), [&](const auto &t) { return t.first == mistake.place; });
+            if (topic == topics.end())
+                topic = topics.insert(topics.end(), {mistake.place, {}});
+            topic->second.push_back(mistake.questionId);
+        }
+        for (size_t round = 0; chosen.size() < room; ++round) {
+            bool any = false;
+            for (const auto &[place, ids] : topics) {
+                if (round < ids.size() && chosen.size() < room) {
+                    chosen.push_back(ids[round]);
+                    any = true;
+                }
+            }
+            if (!any)
+                break;
+        }
+    }
+    return chosen;
 }
 
 bool AnyMistakeFits(const TExamModel &exam, const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound)

@@ -21,6 +21,12 @@ class TExamModel;
 TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const QString &rootText,
                                  const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound);
 
+// Up to room of the queued mistakes of one part, spread over their topics: those never answered
+// right since they were queued before those answered right once; within each, a question of each
+// topic in turn (the topic with the oldest mistake first), each topic's oldest first. Tells the
+// chosen ids in that order.
+std::vector<qint64> SpreadOverTopics(std::vector<TMistake> queued, size_t room);
+
 // Whether any queued question, where the queue last saw it, fits a part of the exam within the
 // marks: asked before the bank is, so that an empty retake costs it nothing.
 bool AnyMistakeFits(const TExamModel &exam, const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound);

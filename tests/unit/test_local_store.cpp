@@ -4,6 +4,7 @@
 #include "UnitHistory.h"
 #include "UnitLearnerData.h"
 #include "UnitLocalStore.h"
+#include "UnitMistakesExam.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -241,6 +244,37 @@ TEST(History, TheMistakesQueueEntersAndLeaves)
     THistory history(store);
     for (const auto &[id, rights] : expectedAtEnd)
         EXPECT_EQ(QueuedRights(history, id), rights) << "question " << id;
+}
+
+// A mistakes exam's part spread over the topics of its queued mistakes.
+TEST(Mistakes, APartIsSpreadOverItsTopics)
+{
+    auto mistake = [](qint64 id, int sub, int topic, int rights, qint64 entered) {
+        return TMistake{id, {2, sub, topic}, "#", rights, entered};
+    };
+    // Mechanics (sub-branch 1) queued first with the lower ids, then twenty of Electricity.
+    std::vector<TMistake> physics;
+    for (int i = 0; i < 10; ++i)
+        physics.push_back(mistake(100 + i, 1, 1 + i % 2, 0, 1000 + i));
+    for (int i = 0; i < 20; ++i)
+        physics.push_back(mistake(500 + i, 2, 1 + i % 2, 0, 2000 + i));
+    const std::vector<qint64> chosen = SpreadOverTopics(physics, 10);
+    ASSERT_EQ(chosen.size(), 10u);
+    std::map<std::pair<int, int>, int> perTopic; // (sub-branch, topic) -> questions chosen
+    for (const qint64 id : chosen) {
+        const TMistake &m = *std::find_if(physics.begin(), physics.end(), [&](const TMistake &q) { return q.questionId == id; });
+        ++perTopic[{m.place.sub, m.place.topic}];
+    }
+    ASSERT_EQ(perTopic.size(), 4u);
+    for (const auto &[topic, count] : perTopic)
+        EXPECT_TRUE(count == 2 || count == 3) << topic.first << "/" << topic.second << ": " << count;
+
+    // Never answered right since before answered right once; each topic's oldest first.
+    const std::vector<TMistake> tiers{mistake(1, 1, 1, 1, 10), mistake(2, 1, 1, 0, 30), mistake(3, 1, 2, 0, 20),
+                                      mistake(4, 1, 2, 0, 5), mistake(5, 1, 1, 0, 40)};
+    EXPECT_EQ(SpreadOverTopics(tiers, 3), (std::vector<qint64>{4, 2, 3}));
+    EXPECT_EQ(SpreadOverTopics(tiers, 9), (std::vector<qint64>{4, 2, 3, 5, 1}));
+    EXPECT_TRUE(SpreadOverTopics(tiers, 0).empty());
 }
 
 // The answers by topic that weak-topic practice weighs; the kind of each attempt.
