@@ -74,25 +74,74 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     Translate();
 }
 
-void TExamNavigator::WrapSubjectNames()
+namespace {
+
+// The lines text takes when wrapped at blanks into width; 0 when a word is wider than width.
+int WrappedLines(const QFontMetrics &metrics, const QString &text, int width)
 {
-    // A subject's name that its column cannot hold takes a second line rather than being cut.
+    int lines = 1, used = 0;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const int advance = metrics.horizontalAdvance(word);
+        if (advance > width)
+            return 0;
+        const int needed = used == 0 ? advance : used + metrics.horizontalAdvance(u' ') + advance;
+        if (needed > width) {
+            ++lines;
+            used = advance;
+        } else {
+            used = needed;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+void TExamNavigator::FitSubjectNames()
+{
     // Counted as if the scroll bar were there: whether it is depends on the rows, which depend on this.
-    const QFontMetrics metrics(fTree->font());
+    const QFont base = fTree->font();
+    const QFontMetrics metrics(base);
+    const int textMargins = 2 * (fTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
     const int room = fTree->width() - 2 * fTree->frameWidth() - fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                     - fTree->indentation() - fTree->iconSize().width() - 16;
+                     - fTree->indentation() - fTree->iconSize().width() - textMargins;
     for (const TSubjectRange &subject : fSubjects) {
+        subject.item->setFont(colName, base);
         if (fCompact) {
             subject.item->setSizeHint(colName, QSize(1, RowHeight));
             continue;
         }
-        const int counts = metrics.horizontalAdvance(subject.item->text(colAnswered)) + 12
-                           + (subject.item->text(colFlagged).isEmpty()
-                                  ? 0
-                                  : metrics.horizontalAdvance(subject.item->text(colFlagged)) + fTree->iconSize().width() + 12);
-        const int lines = metrics.horizontalAdvance(subject.item->text(colName)) <= room - counts ? 1 : 2;
-        subject.item->setSizeHint(colName, QSize(1, lines == 1 ? RowHeight : RowHeight + metrics.lineSpacing()));
+        auto column = [&](int c, bool icon) {
+            const QString text = subject.item->text(c);
+            return text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + textMargins + (icon ? fTree->iconSize().width() + 4 : 0);
+        };
+        const int width = room - column(colAnswered, false) - column(colFlagged, true);
+        // Two lines at most; a smaller type (to 11 px) where a word or the lines do not fit.
+        QFont font = base;
+        int lines = 0;
+        for (int pixels = base.pixelSize(); pixels >= 11; --pixels) {
+            font.setPixelSize(pixels);
+            lines = WrappedLines(QFontMetrics(font), subject.name, width);
+            if (lines >= 1 && lines <= 2)
+                break;
+        }
+        lines = std::clamp(lines, 1, 2);
+        subject.item->setFont(colName, font);
+        const int height = std::max(RowHeight, lines * QFontMetrics(font).lineSpacing() + 6);
+        subject.item->setSizeHint(colName, QSize(1, height));
     }
+}
+
+int TExamNavigator::CompactWidth() const
+{
+    const QFontMetrics metrics(fTree->font());
+    const int digits = std::max<int>(2, int(QString::number(fAnswered.size()).size()));
+    const int number = metrics.horizontalAdvance(QString(digits, u'8'));
+    const int textMargins = 2 * (fTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    // A question sits one level in, below its subject's branch.
+    const int needed = 2 * fTree->frameWidth() + 2 * fTree->indentation() + fTree->iconSize().width() + textMargins + number
+                       + fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    return std::max(CompactTreeWidth, needed);
 }
 
 void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
@@ -118,7 +167,9 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
     }
     fTree->expandAll();
     Translate();
-    WrapSubjectNames();
+    if (fCompact)
+        SetCompact(true); // its width follows the exam's numbers
+    FitSubjectNames();
 }
 
 void TExamNavigator::Clear()
@@ -189,6 +240,7 @@ void TExamNavigator::Decorate(int index)
         return;
     DecorateQuestion(index);
     DecorateSubject(*subject);
+    FitSubjectNames(); // its counts beside it may have grown
     ShowTotals();
     CurrentChanged();
 }
@@ -277,7 +329,7 @@ bool TExamNavigator::HandleKey(const QKeyEvent &event)
 void TExamNavigator::SetCompact(bool compact)
 {
     fCompact = compact;
-    const int width = compact ? CompactTreeWidth : TreeWidth;
+    const int width = compact ? CompactWidth() : TreeWidth;
     fTree->setFixedWidth(width);
     fFooter->setFixedWidth(width);
     fTotals->setVisible(!compact);
@@ -288,7 +340,7 @@ void TExamNavigator::SetCompact(bool compact)
     const QSignalBlocker quiet(fCompactButton);
     fCompactButton->setChecked(compact);
     fCompactButton->setText(compact ? QStringLiteral("»") : QStringLiteral("«"));
-    WrapSubjectNames();
+    FitSubjectNames();
     if (QTreeWidgetItem *current = fTree->currentItem())
         fTree->scrollToItem(current);
 }

@@ -38,7 +38,10 @@ public:
     bool Compact() const { return fCompact; }
     void SetCompact(bool compact);
     static constexpr int TreeWidth = 256;
+    // The compact tree's width: the widest question number of the exam whole, beside its state
+    // and a scroll bar; never less than this.
     static constexpr int CompactTreeWidth = 108;
+    int CompactWidth() const;
     QWidget *Footer() const { return fFooter; }
 
     // Builds the tree of the exam with its flags; an exam of nothing empties it.
@@ -66,7 +69,9 @@ public:
     std::function<void(int index, bool flagged)> OnFlagChanged;
 
 private:
-    void WrapSubjectNames();
+    // Each subject's name whole in its row: on two lines where one does not hold it, in a smaller
+    // type where a word is wider than its column (the counts beside it take their room).
+    void FitSubjectNames();
     struct TSubjectRange
     {
         QTreeWidgetItem *item;

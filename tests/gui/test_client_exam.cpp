@@ -25,6 +25,8 @@
 #include "UnitResultControl.h"
 
 #include <QAbstractButton>
+#include <QStyle>
+#include <QScrollBar>
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QAccessible>
@@ -379,8 +381,8 @@ private slots:
         const int boxBefore = window->PaintBoxQuestion->width();
         ClickAsLearner(window->Navigator->CompactButton());
         QTest::qWait(20);
-        QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::CompactTreeWidth);
-        QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - TExamNavigator::CompactTreeWidth);
+        QCOMPARE(window->VST_TreeExam->width(), window->Navigator->CompactWidth());
+        QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - window->Navigator->CompactWidth());
         QVERIFY(window->QuestionPicture->Target().width() > before);
         QTreeWidgetItem *subject = window->VST_TreeExam->topLevelItem(0);
         QVERIFY(subject->text(0).isEmpty());
@@ -1330,12 +1332,37 @@ private slots:
         QLabel *info = window->LabelQuestionInfo;
         QVERIFY2(info->fontMetrics().horizontalAdvance(info->text()) <= info->contentsRect().width(), qPrintable(info->text()));
         QTreeWidget *tree = window->VST_TreeExam;
+        // The tree as the learner sees it: without flags, with a flag in each subject, compact.
+        // Counted as if the scroll bar were there, as a longer exam has it.
+        const int scrollBar = tree->verticalScrollBar()->isVisible() ? 0 : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        auto treeWhole = [&](const char *how) {
+            window->layout()->activate();
+            QApplication::processEvents();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *subject = tree->topLevelItem(i);
+                const QRect cell = tree->visualRect(tree->model()->index(i, 0));
+                const int room = cell.width() - scrollBar - tree->iconSize().width() - 10;
+                QVERIFY2(whole(QFontMetrics(subject->font(0)), subject->text(0), room, cell.height()),
+                         qPrintable(QStringLiteral("%1 %2: %3").arg(name, how, subject->text(0))));
+                for (int q = 0; q < subject->childCount(); ++q) {
+                    const QRect number = tree->visualRect(tree->model()->index(q, 0, tree->model()->index(i, 0)));
+                    QVERIFY2(tree->fontMetrics().horizontalAdvance(subject->child(q)->text(0))
+                                 <= number.width() - scrollBar - tree->iconSize().width() - 10,
+                             qPrintable(QStringLiteral("%1 %2: question %3").arg(name, how, subject->child(q)->text(0))));
+                }
+            }
+        };
+        treeWhole("without flags");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *subject = tree->topLevelItem(i);
-            const QRect row = tree->visualItemRect(subject);
-            const int room = tree->header()->sectionSize(0) - tree->indentation() - tree->iconSize().width() - 8;
-            QVERIFY2(whole(tree->fontMetrics(), subject->text(0), room, row.height()), qPrintable(subject->text(0)));
+            tree->setCurrentItem(tree->topLevelItem(i)->child(0));
+            QTest::keyClick(tree, Qt::Key_F);
         }
+        treeWhole("with flags");
+        Snapshot(window.get(), "exam-flags-" + name);
+        window->Navigator->SetCompact(true);
+        treeWhole("compact");
+        Snapshot(window.get(), "exam-compact-" + name);
+        window->Navigator->SetCompact(false);
 
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
