@@ -14,6 +14,7 @@
 #include "UnitExamKeys.h"
 #include "UnitTextFit.h"
 #include "UnitExamNavigator.h"
+#include "UnitRegistry.h"
 #include "UnitExamRecovery.h"
 #include "UnitLearnerData.h"
 #include "UnitQuestionPicture.h"
@@ -46,6 +47,8 @@ void TFormMain::ButtonStartClick()
 
 void TFormMain::FillExamTree()
 {
+    // The learner's choice of tree, else the compact one where the window is narrow.
+    Navigator->SetCompact(TavelkoRegistry->GetCompactTree().value_or(width() < TExamNavigator::CompactBelowWindowWidth));
     Navigator->Fill(*ExamModel, Learner->Flags());
     if (QTreeWidgetItem *remembered = QuestionNode(ExamModel->LastFocusedIndex))
         VST_TreeExam->setCurrentItem(remembered); // a fresh tree has no current item: this shows it

@@ -383,6 +383,7 @@ void TFormMain::BuildExamPage(QWidget *page)
     LabelTime->setFont(PixelFont(27, QFont::Normal, Tahoma));
     VST_TreeExam = new QTreeWidget(page);
     Navigator = new TExamNavigator(VST_TreeExam, page);
+    Navigator->OnCompactChosen = [this](bool compact) { TavelkoRegistry->SetCompactTree(compact); };
     Navigator->OnFlagChanged = [this](int index, bool flagged) {
         if (ExamModel)
             Learner->SetFlagged(index, flagged);
@@ -448,13 +449,12 @@ void TFormMain::BuildExamPage(QWidget *page)
     auto *buttons = new QHBoxLayout(navigator);
     buttons->setContentsMargins(4, 6, 4, 6);
     ButtonPrev = new QPushButton(navigator);
-    ButtonPrev->setFixedWidth(118);
     ButtonPrev->setIcon(Artwork::Icon(Artwork::imgPrev));
     ButtonNext = new QPushButton(navigator);
     ButtonNext->setIcon(Artwork::Icon(Artwork::imgNext));
     for (QPushButton *button : {ButtonPrev, ButtonNext}) {
         button->setIconSize(QSize(32, 32));
-        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding); // halves of the panel
         buttons->addWidget(button);
     }
     answer->addWidget(AnswerTool, 1);
@@ -609,6 +609,8 @@ void TFormMain::FormResize()
     if (ResultControl) // its texts may have changed language
         PaintBoxResult->resize(ScrollBoxResult->viewport()->width(), ResultControl->Height());
 
+    if (ExamModel) // as narrow as the exam's sheets allow: the picture takes the rest
+        PanelAnswerTool->setFixedWidth(std::clamp(TAnswerControl::SheetWidth(ExamModel->Formats(), AnswerTool->height()), 150, 256));
     if (AnswerControl && AnswerTool->width() > 10 && AnswerTool->height() > 10) {
         AnswerControl->SetWidth(AnswerTool->width());
         AnswerControl->SetHeight(AnswerTool->height());

@@ -1,5 +1,7 @@
 #include "UnitAnswerControl.h"
 
+#include <cmath>
+
 #include "UnitTranslate.h"
 
 #include "TavelkoError.h"
@@ -148,6 +150,29 @@ void TAnswerControl::SetDownValue(const QPoint &value)
         fDirty = true;
     }
     Draw();
+}
+
+int TAnswerControl::SheetWidth(const QStringList &formats, int toolHeight)
+{
+    // As CellSide: the height decides the cell, and the sheet is so many cells wide.
+    const float h = float(toolHeight - 20);
+    float widest = 0;
+    for (const QString &format : formats) {
+        switch (KindOf(format)) {
+        case actClassic:
+            widest = std::max(widest, h / 5.0f);
+            break;
+        case actDigit:
+            widest = std::max(widest, 6.0f * h / 13.0f);
+            break;
+        case actMatch:
+            widest = std::max(widest, 3.0f * h / 6.0f);
+            break;
+        default:
+            break;
+        }
+    }
+    return int(std::ceil(widest)) + 20;
 }
 
 float TAnswerControl::CellSide() const

@@ -83,6 +83,9 @@ public:
     float CellSide() const;
 
     static TAnswerControlType KindOf(const QString &format);
+    // The width a panel needs to show the sheets of these formats whole at their full size in a
+    // tool of this height (the sheet's margins of 10 pixels included).
+    static int SheetWidth(const QStringList &formats, int toolHeight);
 
 private:
     void SetKind(const QString &format);

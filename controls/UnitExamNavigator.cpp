@@ -55,7 +55,11 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
     QFont arrows = fCompactButton->font();
     arrows.setPixelSize(22);
     fCompactButton->setFont(arrows);
-    connect(fCompactButton, &QToolButton::clicked, this, [this](bool checked) { SetCompact(checked); });
+    connect(fCompactButton, &QToolButton::clicked, this, [this](bool checked) {
+        SetCompact(checked);
+        if (OnCompactChosen)
+            OnCompactChosen(checked);
+    });
     fNextUnanswered = CommandButton(fFooter, Artwork::imgNextUnanswered);
     fNextFlagged = CommandButton(fFooter, Artwork::imgNextFlagged);
     auto *layout = new QHBoxLayout(fFooter);

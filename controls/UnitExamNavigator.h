@@ -37,6 +37,10 @@ public:
     QToolButton *CompactButton() const { return fCompactButton; }
     bool Compact() const { return fCompact; }
     void SetCompact(bool compact);
+    // The learner pressed the button: their choice, to be kept.
+    std::function<void(bool compact)> OnCompactChosen;
+    // A window narrower than this starts the exam with the compact tree unless the learner chose.
+    static constexpr int CompactBelowWindowWidth = 1200;
     static constexpr int TreeWidth = 256;
     // The compact tree's width: the widest question number of the exam whole, beside its state
     // and a scroll bar; never less than this.

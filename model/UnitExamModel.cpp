@@ -137,6 +137,16 @@ qint32 TExamModel::QuestionsCount() const
     return count;
 }
 
+QStringList TExamModel::Formats() const
+{
+    QStringList formats;
+    for (const auto &predmet : Predmets)
+        for (const auto &part : predmet->Parts)
+            if (part->QuestionsCount() > 0 && !formats.contains(part->Format))
+                formats.append(part->Format);
+    return formats;
+}
+
 qint32 TExamModel::UnUnsweredCount() const
 {
     qint32 count = 0;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -119,6 +120,8 @@ public:
     TSimpleQuestion GetQuestion(qint32 index) const;
     void SetQuestion(qint32 index, const TSimpleQuestion &value);
     qint32 QuestionsCount() const;
+    // The answer formats of its parts that hold questions, each once.
+    QStringList Formats() const;
     qint32 UnUnsweredCount() const;
     TTotalResult TotalResult() const;
     bool Saveable() const;

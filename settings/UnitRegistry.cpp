@@ -128,6 +128,17 @@ void TTavelkoRegistry::SetPreferUnseen(bool value)
     Write(SectionInterface, QStringLiteral("PreferUnseen"), value ? 1 : 0);
 }
 
+std::optional<bool> TTavelkoRegistry::GetCompactTree() const
+{
+    const qint32 value = ReadInteger(SectionInterface, QStringLiteral("CompactTree"), -1);
+    return value < 0 ? std::nullopt : std::optional<bool>(value != 0);
+}
+
+void TTavelkoRegistry::SetCompactTree(std::optional<bool> value)
+{
+    Write(SectionInterface, QStringLiteral("CompactTree"), value ? (*value ? 1 : 0) : -1);
+}
+
 QString TTavelkoRegistry::GetLastFolder() const
 {
     return ReadString(SectionInterface, QStringLiteral("LastFolder"), QString());

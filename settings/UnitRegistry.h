@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ public:
     // Whether a new exam prefers questions this installation has not seen yet (on when unset).
     bool GetPreferUnseen() const;
     void SetPreferUnseen(bool value);
+    // The learner's choice of the compact question tree; none before the first.
+    std::optional<bool> GetCompactTree() const;
+    void SetCompactTree(std::optional<bool> value);
     // The folder the file dialogs were last used in; empty before the first.
     QString GetLastFolder() const;
     void SetLastFolder(const QString &value);

@@ -374,16 +374,17 @@ private slots:
     void aCompactTreeGivesThePictureItsRoom()
     {
         auto window = NewWindow();
+        window->TavelkoRegistry->SetCompactTree(std::nullopt); // the learner has not chosen
+        auto restore = qScopeGuard([&] { window->TavelkoRegistry->SetCompactTree(std::nullopt); });
+        // Where the window is narrow the tree starts compact, and the answer panel is as narrow as
+        // the exam's sheets: the picture takes the rest.
         window->resize(800, 600);
         StartExam(*window);
         QTest::qWait(20);
-        const qreal before = window->QuestionPicture->Target().width();
-        const int boxBefore = window->PaintBoxQuestion->width();
-        ClickAsLearner(window->Navigator->CompactButton());
-        QTest::qWait(20);
+        QVERIFY(window->Navigator->Compact());
         QCOMPARE(window->VST_TreeExam->width(), window->Navigator->CompactWidth());
-        QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - window->Navigator->CompactWidth());
-        QVERIFY(window->QuestionPicture->Target().width() > before);
+        QVERIFY2(window->PanelAnswerTool->width() < 256, qPrintable(QString::number(window->PanelAnswerTool->width())));
+        QVERIFY2(window->PaintBoxQuestion->width() >= 400, qPrintable(QString::number(window->PaintBoxQuestion->width())));
         QTreeWidgetItem *subject = window->VST_TreeExam->topLevelItem(0);
         QVERIFY(subject->text(0).isEmpty());
         QVERIFY(subject->toolTip(0).contains("Algebra")); // the name where the pointer asks for it
@@ -391,19 +392,28 @@ private slots:
         QTest::keyClick(window->VST_TreeExam, Qt::Key_B); // the keys still answer
         QCOMPARE(window->ExamModel->GetQuestion(0).UserAnswer, QString("B"));
         Snapshot(window.get(), "exam-compact-800x600");
+        // The whole tree where the window is wide.
+        window->resize(1280, 800);
+        StartExam(*window);
+        QTest::qWait(20);
+        QVERIFY(!window->Navigator->Compact());
+        const int boxBefore = window->PaintBoxQuestion->width();
+        // The learner's choice beats the width, and outlives the run.
+        ClickAsLearner(window->Navigator->CompactButton());
+        QTest::qWait(20);
+        QCOMPARE(window->VST_TreeExam->width(), window->Navigator->CompactWidth());
+        QCOMPARE(window->PaintBoxQuestion->width(), boxBefore + TExamNavigator::TreeWidth - window->Navigator->CompactWidth());
+        StartExam(*window);
+        QVERIFY(window->Navigator->Compact());
+        QCOMPARE(window->TavelkoRegistry->GetCompactTree(), std::optional<bool>(true));
         ClickAsLearner(window->Navigator->CompactButton());
         QCOMPARE(window->VST_TreeExam->width(), TExamNavigator::TreeWidth);
-        QCOMPARE(subject->text(0), QString("Algebra"));
-        StartExam(*window); // a new exam keeps the learner's choice
-        window->Navigator->SetCompact(true);
+        QCOMPARE(window->VST_TreeExam->topLevelItem(0)->text(0), QString("Algebra"));
+        window->resize(800, 600);
         StartExam(*window);
-        QVERIFY(window->VST_TreeExam->topLevelItem(0)->text(0).isEmpty());
-        window->Navigator->SetCompact(false);
+        QVERIFY2(!window->Navigator->Compact(), "the learner chose the whole tree");
     }
 
-    // Flags for review (the key F, in any layout, and the button), the three states and the counts
-    // in the tree, the commands to the next unanswered and the next flagged question, and the
-    // flags of a reopened exam; a retake starts without them.
     void flagsCountsAndTheNavigator()
     {
         auto window = NewWindow();
