@@ -4,11 +4,14 @@
 #include "UnitTranslate.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <cmath>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -18,19 +21,105 @@ QString Escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
-QString Cell(const QString &text, bool header = false)
+// A table of the report, its columns as wide as their words need: the layout gives each column
+// the share of the page it is told and breaks words inside where that share is too small, so the
+// shares come from the text itself (the longest word of a column whose text may wrap at its
+// blanks, the whole text of one that stays on one line), and what is left goes to those that want
+// more. Its header row is repeated at the top of every page it runs onto.
+class TReportTable
 {
-    const QString tag = header ? QStringLiteral("th") : QStringLiteral("td");
-    return QStringLiteral("<%1>%2</%1>").arg(tag, Escaped(text));
-}
+public:
+    TReportTable(const QStringList &header, const QList<int> &wrapping) : fHeader(header), fWrapping(wrapping) {}
 
-QString Row(const QStringList &cells, bool header = false)
-{
-    QString row = QStringLiteral("<tr>");
-    for (const QString &text : cells)
-        row += Cell(text, header);
-    return row + QStringLiteral("</tr>");
-}
+    void Row(const QStringList &cells, const QString &rowClass = QString()) { fRows.append({cells, rowClass}); }
+
+    // metrics, bold: of the report's type on the page; width: the page's, in the same units.
+    QString Html(const QFontMetricsF &metrics, const QFontMetricsF &bold, qreal width) const
+    {
+        constexpr qreal Wider = 1.25;
+        const qsizetype columns = fHeader.size();
+        const qreal padding = metrics.height() * 2; // the cells' padding and borders, and some air
+        // Each column's longest word (what it cannot go below) and its longest line, in the type
+        // of the body; the page is laid out at another resolution than it is measured at here,
+        // where the same text may come out some per cent wider.
+        QList<qreal> needText(columns, 0), wantText(columns, 0);
+        auto longestWord = [](const QFontMetricsF &m, const QString &text) {
+            qreal longest = 0;
+            for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                longest = std::max(longest, m.horizontalAdvance(word));
+            return longest;
+        };
+        for (qsizetype c = 0; c < columns; ++c) {
+            needText[c] = longestWord(bold, fHeader.at(c));
+            wantText[c] = bold.horizontalAdvance(fHeader.at(c));
+            for (const auto &[cells, rowClass] : fRows) {
+                const QString text = cells.value(c);
+                needText[c] = std::max(needText[c], fWrapping.contains(int(c)) ? longestWord(metrics, text) : metrics.horizontalAdvance(text));
+                wantText[c] = std::max(wantText[c], metrics.horizontalAdvance(text));
+            }
+        }
+        // A table whose words do not fit the page side by side is set in a smaller type (down to
+        // seven tenths): a smaller word is better than a broken one.
+        const qreal words = std::accumulate(needText.begin(), needText.end(), qreal(0)) * Wider;
+        const qreal scale = std::clamp((width - qreal(columns) * padding) / std::max(words, qreal(1)), qreal(0.7), qreal(1));
+        QList<qreal> need(columns), want(columns);
+        for (qsizetype c = 0; c < columns; ++c) {
+            need[c] = needText[c] * Wider * scale + padding;
+            want[c] = std::max(wantText[c] * Wider * scale + padding, need[c]);
+        }
+        // What is left after every column's need: first to those that want more, in proportion.
+        qreal left = width - std::accumulate(need.begin(), need.end(), qreal(0));
+        QList<qreal> given = need;
+        const qreal wanting = std::accumulate(want.begin(), want.end(), qreal(0)) - std::accumulate(need.begin(), need.end(), qreal(0));
+        for (qsizetype c = 0; c < columns && left > 0; ++c)
+            given[c] += wanting > 0 ? std::min(want[c] - need[c], left * (want[c] - need[c]) / wanting) : 0;
+        left = width - std::accumulate(given.begin(), given.end(), qreal(0));
+        for (qsizetype c = 0; c < columns && left > 0; ++c)
+            given[c] += left / qreal(columns);
+        const qreal total = std::accumulate(given.begin(), given.end(), qreal(0));
+        // Whole percents (the layout reads no others): each column's need rounded up, the
+        // columns with the most to spare give back what that adds.
+        QList<int> percents(columns);
+        for (qsizetype c = 0; c < columns; ++c)
+            percents[c] = std::max(int(std::ceil(100.0 * need[c] / total)), int(std::lround(100.0 * given[c] / total)));
+        // A little under the whole: the borders between the cells come off the width as well.
+        for (int over = std::accumulate(percents.begin(), percents.end(), 0) - 97; over > 0; --over) {
+            qsizetype spare = -1;
+            for (qsizetype c = 0; c < columns; ++c) {
+                const int slack = percents[c] - int(std::ceil(100.0 * need[c] / total));
+                if (slack > 0 && (spare < 0 || slack > percents[spare] - int(std::ceil(100.0 * need[spare] / total))))
+                    spare = c;
+            }
+            if (spare < 0)
+                break;
+            --percents[spare];
+        }
+        auto share = [&](qsizetype c) { return QString::number(percents[c]); };
+        // The style of each cell in full: a cell's own style takes the place of the sheet's.
+        const QString type = QStringLiteral("font-size: %1pt; border: 1px solid #889; padding: 3px 6px;").arg(10 * scale, 0, 'f', 1);
+        QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\"><thead><tr>");
+        for (qsizetype c = 0; c < columns; ++c)
+            // A word a line, none of them broken: the layout gives a cell that cannot wrap its
+            // width, where it may squeeze one that can.
+            html += QStringLiteral("<th width=\"%1%\" style=\"%2 white-space: nowrap;\">%3</th>")
+                        .arg(share(c), type, Escaped(fHeader.at(c)).split(u' ', Qt::SkipEmptyParts).join(QStringLiteral("<br/>")));
+        html += QStringLiteral("</tr></thead>");
+        for (const auto &[cells, rowClass] : fRows) {
+            html += rowClass.isEmpty() ? QStringLiteral("<tr>") : QStringLiteral("<tr class=\"%1\">").arg(rowClass);
+            for (qsizetype c = 0; c < columns; ++c)
+                html += QStringLiteral("<td width=\"%1%\" style=\"%2%3\">%4</td>")
+                            .arg(share(c), type, fWrapping.contains(int(c)) ? QString() : QStringLiteral(" white-space: nowrap;"),
+                                 Escaped(cells.value(c)));
+            html += QStringLiteral("</tr>");
+        }
+        return html + QStringLiteral("</table>");
+    }
+
+private:
+    QStringList fHeader;
+    QList<int> fWrapping;
+    QList<std::pair<QStringList, QString>> fRows;
+};
 
 QString Score(double score)
 {
@@ -63,6 +152,23 @@ QString TopicWords(const TAttemptQuestion &question)
 
 QByteArray AttemptPdf(const TAttempt &attempt)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setTitle(TrFormat(137, {attempt.modelName}));
+    writer.setCreator(QStringLiteral("Tavelko"));
+    // The tables are measured in the type they are printed in, on the page they are printed on.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10);
+    QFont boldFont = font;
+    boldFont.setBold(true);
+    const QFontMetricsF metrics(font, &writer), bold(boldFont, &writer);
+    const qreal pageWidth = writer.pageLayout().paintRectPixels(writer.resolution()).width();
+    auto table = [&](const TReportTable &t) { return t.Html(metrics, bold, pageWidth); };
+
     const TTotalResult &total = attempt.Total();
     QString html = QStringLiteral("<html><head><style>"
                                   "body { font-family: 'DejaVu Sans'; font-size: 10pt; }"
@@ -77,18 +183,17 @@ QByteArray AttemptPdf(const TAttempt &attempt)
     html += QStringLiteral("<p><b>%1</b></p>").arg(Escaped(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})));
 
     // The subjects, each followed by its parts.
-    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(139)));
-    html += Row({Tr(139), Tr(140), Tr(141), Tr(142), Tr(143)}, true);
+    TReportTable scores({Tr(139), Tr(140), Tr(141), Tr(142), Tr(143)}, {0, 1, 2, 3, 4});
     for (const TAttemptScore &score : attempt.scores) {
         if (score.subjectIndex < 0)
             continue;
-        const QString name = score.part < 0 ? score.name : QStringLiteral("    %1 %2").arg(score.name).arg(score.part + 1);
-        html += Row({name, Score(score.result.Score), QString::number(score.result.Correct), QString::number(score.result.InCorrect),
-                     QString::number(score.result.Unanswered)});
+        const QString name = score.part < 0 ? score.name : QStringLiteral("%1 %2").arg(score.name).arg(score.part + 1);
+        scores.Row({name, Score(score.result.Score), QString::number(score.result.Correct), QString::number(score.result.InCorrect),
+                    QString::number(score.result.Unanswered)});
     }
-    html += Row({Tr(147), Score(total.Score), QString::number(total.Correct), QString::number(total.InCorrect),
-                 QString::number(total.Unanswered)});
-    html += QStringLiteral("</table>");
+    scores.Row({Tr(147), Score(total.Score), QString::number(total.Correct), QString::number(total.InCorrect),
+                QString::number(total.Unanswered)});
+    html += QStringLiteral("<h2>%1</h2>").arg(Escaped(Tr(139))) + table(scores);
 
     // The topics, in the order of the exam.
     struct TTopicCount
@@ -104,43 +209,28 @@ QByteArray AttemptPdf(const TAttempt &attempt)
         count.right += question.outcome == TAnswerOutcome::Right;
         count.wrong += question.outcome == TAnswerOutcome::Wrong;
     }
-    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(144)));
-    html += Row({Tr(144), Tr(145), Tr(141), Tr(142), Tr(129)}, true);
+    TReportTable topicTable({Tr(144), Tr(145), Tr(141), Tr(142), Tr(129)}, {0, 1, 2, 3, 4});
     for (const auto &[key, count] : topics)
-        html += Row({count.name, QString::number(count.asked), QString::number(count.right), QString::number(count.wrong),
-                     QStringLiteral("%1 %").arg(qRound(100.0 * count.right / std::max(1, count.asked)))});
-    html += QStringLiteral("</table>");
+        topicTable.Row({count.name, QString::number(count.asked), QString::number(count.right), QString::number(count.wrong),
+                        QStringLiteral("%1 %").arg(qRound(100.0 * count.right / std::max(1, count.asked)))});
+    html += QStringLiteral("<h2>%1</h2>").arg(Escaped(Tr(144))) + table(topicTable);
 
     // Every question.
-    html += QStringLiteral("<h2>%1</h2><table width=\"100%\">").arg(Escaped(Tr(145)));
-    const QStringList header = Tr(136).split(u';');
-    html += Row(header.mid(0, 6), true);
+    TReportTable questions(Tr(136).split(u';').mid(0, 6), {1, 2, 3, 4, 5});
     for (const TAttemptQuestion &question : attempt.questions) {
-        const QString style = question.outcome == TAnswerOutcome::Right   ? QStringLiteral(" class=\"right\"")
-                              : question.outcome == TAnswerOutcome::Wrong ? QStringLiteral(" class=\"wrong\"")
-                                                                          : QString();
-        html += QStringLiteral("<tr%1>").arg(style);
-        for (const QString &text : {QString::number(question.number) + (question.flagged ? QStringLiteral(" ⚑") : QString()),
-                                    question.subject, TopicWords(question), AnswerWords(question.format, question.correct),
-                                    AnswerWords(question.format, question.given), OutcomeWord(question.outcome)})
-            html += Cell(text);
-        html += QStringLiteral("</tr>");
+        const QString rowClass = question.outcome == TAnswerOutcome::Right   ? QStringLiteral("right")
+                                 : question.outcome == TAnswerOutcome::Wrong ? QStringLiteral("wrong")
+                                                                             : QString();
+        questions.Row({QString::number(question.number) + (question.flagged ? QStringLiteral(" ⚑") : QString()), question.subject,
+                       TopicWords(question), AnswerWords(question.format, question.correct), AnswerWords(question.format, question.given),
+                       OutcomeWord(question.outcome)},
+                      rowClass);
     }
-    html += QStringLiteral("</table></body></html>");
+    html += QStringLiteral("<h2>%1</h2>").arg(Escaped(Tr(145))) + table(questions) + QStringLiteral("</body></html>");
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        writer.setTitle(TrFormat(137, {attempt.modelName}));
-        writer.setCreator(QStringLiteral("Tavelko"));
-        QTextDocument document;
-        document.setHtml(html);
-        document.print(&writer);
-    }
+    QTextDocument document;
+    document.setHtml(html);
+    document.print(&writer);
     return bytes;
 }
 

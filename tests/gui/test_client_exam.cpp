@@ -1426,7 +1426,26 @@ private slots:
             for (const char *subject : {"Units of measurement", "Mathematics"})
                 QVERIFY2(QRegularExpression(QStringLiteral("\\b%1\\b").arg(subject).replace(u' ', QStringLiteral("\\s+"))).match(words).hasMatch(),
                          subject);
-            QVERIFY2(!QRegularExpression("Mathemati\\s*\\n|Mathematic\\s*\\n").match(words).hasMatch(), "a name broken mid-word");
+            // No word of the tables broken inside: a word cut in two leaves a piece that is the
+            // start of a word the tables hold and no word itself, wherever the text of the PDF
+            // puts the rest.
+            text.start("pdftotext", {"-raw", FilePath("words-" + name + ".pdf"), "-"});
+            QVERIFY(text.waitForFinished(30000));
+            const QStringList tokens = QString::fromUtf8(text.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+            QStringList cellTexts{"Units of measurement", "Mathematics"};
+            cellTexts << Tr(136).split(u';') << Tr(139) << Tr(140) << Tr(141) << Tr(142) << Tr(143) << Tr(144) << Tr(145) << Tr(147)
+                      << Tr(129) << Tr(111) << Tr(112) << Tr(113) << window->Learner->History().TopicNames().values();
+            QSet<QString> vocabulary;
+            for (const QString &cell : cellTexts)
+                for (const QString &word : cell.split(QRegularExpression("[\\s›·]+"), Qt::SkipEmptyParts))
+                    vocabulary.insert(word);
+            for (const QString &token : tokens) {
+                if (token.size() < 3 || vocabulary.contains(token) || !token.front().isLetter())
+                    continue;
+                for (const QString &word : vocabulary)
+                    QVERIFY2(!(word.size() > token.size() && word.startsWith(token)),
+                             qPrintable(QStringLiteral("%1: \"%2\" broken after \"%3\"").arg(name, word, token)));
+            }
         }
         window->ComboBoxExLanguageSelect(langEnglish);
     }
