@@ -33,9 +33,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(Q_OS_UNIX)
+#include <signal.h>
+#endif
+
 #include <atomic>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -685,54 +690,96 @@ TEST_F(BankTest, AnUploadCutShortIsWrittenAgainOrFailsTheImport)
     }
 }
 
+// What the running tool said until it told that the step began (or ended, or nothing when
+// no step is named).
+QByteArray WaitForStep(QProcess &process, const QString &step)
+{
+    QByteArray said;
+    while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
+        process.waitForReadyRead(100);
+        said += process.readAllStandardError();
+    }
+    return said;
+}
+
+// Stops a running program where it is, or lets it go on: at once, so that it is caught in the
+// step it is in (the tests that use it run where signals are).
+void HoldStill(qint64 pid, bool hold)
+{
+#if defined(Q_OS_UNIX)
+    ::kill(pid_t(pid), hold ? SIGSTOP : SIGCONT);
+#else
+    QProcess::execute("kill", {hold ? "-STOP" : "-CONT", QString::number(pid)});
+#endif
+}
+
+// The same questions in two versions, answer A with one set of pictures and E with another, and
+// what answer each picture belongs to: a drawn question's picture is checked against its own answer.
+class TTwoVersions
+{
+public:
+    TTwoVersions(int questions, quint32 seed) : fQuestions(questions)
+    {
+        for (int i = 0; i < questions; ++i) {
+            const QString name = QStringLiteral("v%1").arg(i);
+            for (const auto &[folder, answer, picture] :
+                 {std::tuple{&fFirst, "A", DistinctPng(seed + quint32(i))}, {&fSecond, "E", DistinctPng(seed + 1000 + quint32(i))}}) {
+                folder->Picture("p/" + name + ".png", picture);
+                folder->Line(QStringLiteral("1,,1,%1,#,%2,p/%1.png,").arg(name, answer));
+                fAnswerOfPicture.insert(Sha(picture), answer);
+            }
+        }
+        fFirstPath = fFirst.Path();
+        fSecondPath = fSecond.Path();
+    }
+    QString First() const { return fFirstPath; }
+    QString Second() const { return fSecondPath; }
+
+    // Every question a learner could draw now (expected: how many, when told) has its own picture.
+    void ExpectConsistent(const TServerConfig &learner, const QString &ftpRoot, const char *when, int expected = -1) const
+    {
+        TDataModuleMain module(learner);
+        TExamModel exam(QString(), 0, 0);
+        const TBaseQuestions drawn = module.GetBaseQuestions(exam, fQuestions, 2, false, "DataBase/1/%", "#");
+        if (expected >= 0)
+            EXPECT_EQ(int(drawn.size()), expected) << when;
+        for (const TBaseQuestion &question : drawn) {
+            QFile picture(ftpRoot + "/web/" + question.Path + ".png");
+            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << when << ": " << question.Path.toStdString() << " has no picture";
+            EXPECT_EQ(fAnswerOfPicture.value(Sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
+        }
+    }
+
+private:
+    static QByteArray Sha(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+    int fQuestions;
+    TImportFolder fFirst, fSecond;
+    QString fFirstPath, fSecondPath;
+    QHash<QByteArray, QString> fAnswerOfPicture;
+};
+
 // The tool killed at any moment of an import or a replace: the next run finishes what was cut
 // short, and at no moment does a learner draw a question whose answer and picture disagree.
 TEST_F(BankTest, AnImportKilledAnywhereIsFinishedByTheNextRun)
 {
     constexpr int Questions = 40;
-    TImportFolder first, second;
-    for (int i = 0; i < Questions; ++i) {
-        const QString name = QStringLiteral("k%1").arg(i);
-        first.Picture("p/" + name + ".png", DistinctPng(4000 + i));
-        first.Line(QStringLiteral("1,,1,%1,#,A,p/%1.png,").arg(name));
-        second.Picture("p/" + name + ".png", DistinctPng(5000 + i));
-        second.Line(QStringLiteral("1,,1,%1,#,E,p/%1.png,").arg(name));
-    }
-    const QString firstPath = first.Path(), secondPath = second.Path();
-    auto sha = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
-    // What each answer's picture is, so that a drawn question is checked against its own.
-    QHash<QByteArray, QString> answerOfPicture;
-    for (int i = 0; i < Questions; ++i) {
-        answerOfPicture.insert(sha(DistinctPng(4000 + i)), "A");
-        answerOfPicture.insert(sha(DistinctPng(5000 + i)), "E");
-    }
+    const TTwoVersions versions(Questions, 4000);
+    const QString firstPath = versions.First(), secondPath = versions.Second();
     int finished = 0; // runs that found a change cut short by the kill before
     // Runs the tool; with a step named, kills it that many milliseconds after it says the step began.
     auto run = [&](const QStringList &arguments, const QString &step = QString(), int killAfterMs = 0) {
         QProcess process;
         process.start(QStringLiteral(TAVELKO_BANK), arguments);
         process.waitForStarted();
-        QByteArray said;
-        while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
-            process.waitForReadyRead(100);
-            said += process.readAllStandardError();
-        }
+        QByteArray said = WaitForStep(process, step);
         if (!step.isEmpty() && !process.waitForFinished(killAfterMs))
             process.kill();
         process.waitForFinished(120000);
         said += process.readAllStandardError();
         finished += int(said.count("finished first:"));
     };
-    // Every question a learner could draw now: its answer agrees with its picture.
-    auto expectConsistent = [&](const char *when) {
-        TDataModuleMain module;
-        TExamModel exam(QString(), 0, 0);
-        for (const TBaseQuestion &question : module.GetBaseQuestions(exam, Questions, 2, false, "DataBase/1/%", "#")) {
-            QFile picture(FtpRoot() + "/web/" + question.Path + ".png");
-            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << when << ": " << question.Path.toStdString() << " has no picture";
-            EXPECT_EQ(answerOfPicture.value(sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
-        }
-    };
+    auto expectConsistent = [&](const char *when) { versions.ExpectConsistent(TServerConfig::Load(), FtpRoot(), when); };
     // Each kill comes at a random moment of a random step of the writing.
     const QStringList steps = {"Uploading pictures", "Writing the question bank", "Putting the pictures in place"};
     run({"import", firstPath});
@@ -833,21 +880,8 @@ TEST(BankFailureTest, AReplaceCutShortByEitherServerIsFinishedByTheNextRun)
         {"the database gone while writing", "Writing the question bank", "mariadb.pid"},
     };
     constexpr int Questions = 120;
-    TImportFolder first, second;
-    for (int i = 0; i < Questions; ++i) {
-        const QString name = QStringLiteral("r%1").arg(i);
-        first.Picture("p/" + name + ".png", DistinctPng(7000 + i));
-        first.Line(QStringLiteral("1,,1,%1,#,A,p/%1.png,").arg(name));
-        second.Picture("p/" + name + ".png", DistinctPng(8000 + i));
-        second.Line(QStringLiteral("1,,1,%1,#,E,p/%1.png,").arg(name));
-    }
-    const QString firstPath = first.Path(), secondPath = second.Path();
-    auto sha = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
-    QHash<QByteArray, QString> answerOfPicture;
-    for (int i = 0; i < Questions; ++i) {
-        answerOfPicture.insert(sha(DistinctPng(7000 + i)), "A");
-        answerOfPicture.insert(sha(DistinctPng(8000 + i)), "E");
-    }
+    const TTwoVersions versions(Questions, 7000);
+    const QString firstPath = versions.First(), secondPath = versions.Second();
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir state;
@@ -876,38 +910,23 @@ TEST(BankFailureTest, AReplaceCutShortByEitherServerIsFinishedByTheNextRun)
             process.setProcessEnvironment(environment());
             process.start(QStringLiteral(TAVELKO_BANK), arguments);
             process.waitForStarted();
-            QByteArray said;
-            while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
-                process.waitForReadyRead(100);
-                said += process.readAllStandardError();
-            }
+            QByteArray said = WaitForStep(process, step);
             if (!step.isEmpty() && process.state() == QProcess::Running) {
-                const QString tool = QString::number(process.processId());
-                QProcess::execute("kill", {"-STOP", tool});
+                HoldStill(process.processId(), true);
                 QFile pid(state.filePath(c.server));
                 EXPECT_TRUE(pid.open(QIODevice::ReadOnly));
                 QProcess::execute("kill", {"-9", QString::fromLatin1(pid.readAll().trimmed())});
-                QProcess::execute("kill", {"-CONT", tool});
+                HoldStill(process.processId(), false);
             }
             process.waitForFinished(300000);
             said += process.readAllStandardError() + process.readAllStandardOutput();
             return std::make_pair(process.exitCode(), QString::fromUtf8(said));
         };
-        // What learners draw: every question's answer agrees with its picture.
         auto expectConsistent = [&](const char *when, int expected) {
             TServerConfig learner = TServerConfig::Load();
             learner.DbPort = config().DbPort;
             learner.DbTls = TTlsMode::Off;
-            TDataModuleMain module(learner);
-            TExamModel exam(QString(), 0, 0);
-            const TBaseQuestions drawn = module.GetBaseQuestions(exam, Questions, 2, false, "DataBase/1/%", "#");
-            if (expected >= 0)
-                EXPECT_EQ(int(drawn.size()), expected) << when;
-            for (const TBaseQuestion &question : drawn) {
-                QFile picture(servers.FtpRoot() + "/web/" + question.Path + ".png");
-                ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << when << ": " << question.Path.toStdString();
-                EXPECT_EQ(answerOfPicture.value(sha(picture.readAll())), question.Answer) << when << ": " << question.Path.toStdString();
-            }
+            versions.ExpectConsistent(learner, servers.FtpRoot(), when, expected);
         };
         {
             TProgress progress;
