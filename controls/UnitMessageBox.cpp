@@ -95,7 +95,7 @@ TMessageBox::TAnswer TMessageBox::Confirm(QWidget *parent, const QString &text, 
 
 QString TFileDialog::ExamFileFilter()
 {
-    return QStringLiteral("Tavelko exam file (*.qmvx)");
+    return Tr(177) + QStringLiteral(" (*.qmvx)");
 }
 
 void TFileDialog::SetNextFileName(const QString &fileName)
