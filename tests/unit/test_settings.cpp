@@ -185,7 +185,7 @@ TEST(Translation, CurrentLanguageAndFormatting)
     EXPECT_EQ(FormatText("100%% of %s", {"%d"}), "100% of %d") << "arguments are not templates";
 
     SetCurrentLanguageIndex(langTurkish);
-    EXPECT_EQ(TrFormat(23, {"Fizik", 3}), QString::fromUtf8("Ders: Fizik, soru numarası: 3"));
+    EXPECT_EQ(TrFormat(23, {"Fizik", 3}), QString::fromUtf8("Ders: \"Fizik\", soru numarası: 3")); // quoted as in the other languages
     EXPECT_EQ(Tr(49), QString::fromUtf8("Programdan çıkmak konusunda emin misiniz?"));
     SetCurrentLanguageIndex(langAzerbaijani);
 }
