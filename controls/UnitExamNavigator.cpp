@@ -170,6 +170,7 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
         first += count;
     }
     fTree->expandAll();
+    fTree->scrollToTop(); // a new exam opens on its first subject's heading, whatever the last one showed
     Translate();
     if (fCompact)
         SetCompact(true); // its width follows the exam's numbers

@@ -79,6 +79,11 @@ void TReviewPage::Show(const TAttempt &attempt, const QList<QByteArray> &picture
     fAttempt = attempt;
     fPictures = pictures;
     fFilter = rfAll;
+    {
+        // Another attempt opens on its first question, not on the row the last review was at.
+        const QSignalBlocker quiet(fList);
+        fList->clear();
+    }
     Translate();
     fList->setFocus();
 }

@@ -879,7 +879,7 @@ TEST(BankFailureTest, AReplaceCutShortByEitherServerIsFinishedByTheNextRun)
         {"the database gone while uploading", "Uploading pictures", "mariadb.pid"},
         {"the database gone while writing", "Writing the question bank", "mariadb.pid"},
     };
-    constexpr int Questions = 120;
+    constexpr int Questions = 300; // enough that each step lasts a while
     const TTwoVersions versions(Questions, 7000);
     const QString firstPath = versions.First(), secondPath = versions.Second();
     for (const TCase &c : cases) {
@@ -933,14 +933,23 @@ TEST(BankFailureTest, AReplaceCutShortByEitherServerIsFinishedByTheNextRun)
             PublishCatalogue(config(), BuildCatalogue(Catalogue), progress);
         }
         ASSERT_EQ(run({"import", firstPath}).first, 0);
-        const auto cut = run({"import", secondPath, "--replace"}, c.step);
+        // The server goes as the step begins; should the tool have run through the step before
+        // it went (a busy machine), the other version is imported the same way, three times at most.
+        QString source = secondPath;
+        std::pair<int, QString> cut;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            cut = run({"import", source, "--replace"}, c.step);
+            if (cut.first != 0)
+                break;
+            source = source == secondPath ? firstPath : secondPath;
+        }
         EXPECT_EQ(cut.first, 3) << cut.second.toStdString();
         EXPECT_TRUE(cut.second.contains(", failed (")) << "the step that failed is told so: " << cut.second.toStdString();
         if (QString(c.server) == "ftp.pid")
             expectConsistent("with the file cloud gone", -1); // the pictures are not there to compare: the rows tell
         ASSERT_TRUE(servers.Start(false)) << "the servers come back with their content";
         expectConsistent("with the change unfinished", -1);
-        const auto again = run({"import", secondPath, "--replace"});
+        const auto again = run({"import", source, "--replace"});
         EXPECT_EQ(again.first, 0) << again.second.toStdString();
         EXPECT_TRUE(again.second.contains("finished first:")) << again.second.toStdString();
         expectConsistent("after the next run", Questions);

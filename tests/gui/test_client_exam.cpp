@@ -776,8 +776,13 @@ private slots:
         }
         review.List()->setCurrentRow(0);
         Snapshot(window.get(), "review-en");
+        review.List()->setCurrentRow(5);
         review.OnBack();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
+        // The review of another attempt opens on its first question, wherever the last one was.
+        review.Show(window->Learner->Attempt(*window->ExamModel), {});
+        QCOMPARE(review.Current(), 1);
+        review.OnBack();
 
         // Exports: a CSV of one row per question, a PDF whose first page becomes a picture.
         TTavelkoRegistry().SetLastFolder(fFiles.path());
