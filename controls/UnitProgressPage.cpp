@@ -169,4 +169,5 @@ void TProgressPage::Plot()
         points.push_back({attempt.finishedAt, attempt.score, attempt.maxScore, int(attempt.kind)});
     fChart->SetPoints(std::move(points));
     fChart->SetKindNames({Tr(174), Tr(175), Tr(176)});
+    fChart->SetEmptyText(Tr(178));
 }

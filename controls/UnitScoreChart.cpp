@@ -97,6 +97,12 @@ QPointF TScoreChart::PointAt(int index) const
     return {x, y};
 }
 
+void TScoreChart::SetEmptyText(const QString &text)
+{
+    fEmptyText = text;
+    update();
+}
+
 void TScoreChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -109,6 +115,11 @@ void TScoreChart::paintEvent(QPaintEvent *)
 
     painter.setPen(text);
     painter.drawText(QRectF(0, 4, width(), metrics.height() * 1.5), Qt::AlignCenter, fTitle);
+    if (fPoints.empty()) {
+        // Nothing to draw: axes over no attempt would invent a range and dates.
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, fEmptyText);
+        return;
+    }
 
     // The score axis: its ticks as grid lines, labelled on the left.
     for (int tick = 0; tick <= ScoreTicks; ++tick) {

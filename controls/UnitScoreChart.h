@@ -29,6 +29,8 @@ public:
     void SetPoints(std::vector<TPoint> points); // oldest first
     // The names of the kinds, for the legend (shown when more than one kind is plotted).
     void SetKindNames(const QStringList &names);
+    // What stands in place of the axes while there is no attempt to draw.
+    void SetEmptyText(const QString &text);
 
     // What the axes show, and where each attempt is drawn (for tests and screen readers).
     double ScoreMin() const { return fScoreMin; }
@@ -47,6 +49,7 @@ protected:
 private:
     void DrawMark(QPainter &painter, QPointF at, int kind) const;
     QStringList fKindNames;
+    QString fEmptyText;
 
 private:
     QRectF PlotArea() const;

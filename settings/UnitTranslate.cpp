@@ -335,6 +335,8 @@ constexpr TRow Table[] = {
     {175, {u"Weak-topic practice", u"Zəif mövzu məşqi", u"Тренировка слабых тем", u"Zayıf konu çalışması"}},
     {176, {u"Mistakes retake", u"Səhvlərin təkrarı", u"Пересдача ошибок", u"Hata tekrarı"}},
     {177, {u"Tavelko exam file", u"Tavelko imtahan faylı", u"Файл экзамена Tavelko", u"Tavelko sınav dosyası"}},
+    {178, {u"No attempts yet: the chart fills in as you finish exams.", u"Hələ cəhd yoxdur: imtahanları bitirdikcə qrafik dolacaq.",
+           u"Попыток пока нет: график заполнится, когда вы завершите экзамены.", u"Henüz deneme yok: sınavları bitirdikçe grafik dolacak."}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

@@ -726,6 +726,34 @@ private slots:
         ExpectEveryControlTakesTheMouse(window.get(), "the progress page");
     }
 
+    // A learner with no finished exam: the chart says so, with no axes over nothing.
+    void anEmptyProgressPageSaysSo()
+    {
+        QTemporaryDir data;
+        const QByteArray shared = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", shared); });
+        auto window = NewWindow();
+        window->LearnerPages->ActionProgress->trigger();
+        QCOMPARE(window->CurrentCard(), TFormMain::CardProgress);
+        TScoreChart *chart = window->LearnerPages->Progress->Chart();
+        QCOMPARE(chart->PointCount(), 0);
+        // An axis or a grid line is a row drawn across most of the chart; text is not.
+        const QImage image = chart->grab().toImage();
+        const QColor background = image.pixelColor(0, image.height() - 1);
+        bool line = false, text = false;
+        for (int y = 0; y < image.height(); ++y) {
+            int drawn = 0;
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixelColor(x, y) != background;
+            line = line || drawn > image.width() * 6 / 10;
+            text = text || drawn > 0;
+        }
+        QVERIFY2(!line, "no axes over no attempt");
+        QVERIFY2(text, "the chart tells why it is empty");
+        Snapshot(window.get(), "progress-empty-en");
+    }
+
     void historyReviewProgressAndExport()
     {
         auto window = NewWindow();
