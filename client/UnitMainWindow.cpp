@@ -639,7 +639,11 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         if (answered)
             return true;
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (key == Qt::Key_Tab) { // one press from the tree to the answer sheet, as F1 says
+            AnswerTool->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Backtab)
             return false; // moving the keyboard focus on is no tree navigation
         ReportErrors(this, [&] {
             if (key == Qt::Key_Space || key == Qt::Key_Right || key == Qt::Key_Down)

@@ -586,8 +586,11 @@ private slots:
         QVERIFY(b->state().checked);
         QCOMPARE(sheet->childAt(b->rect().center().x(), b->rect().center().y()), b);
 
-        // Tab reaches the sheet; its keys answer there and leave the focus on it.
-        window->AnswerTool->setFocus();
+        // Tab reaches the sheet from the tree in one press; its keys answer there and leave the
+        // focus on it.
+        window->VST_TreeExam->setFocus();
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_Tab);
+        QVERIFY(window->AnswerTool->hasFocus());
         QTest::keyClick(window->AnswerTool, Qt::Key_D);
         QCOMPARE(window->ExamModel->GetQuestion(0).UserAnswer, QString("D"));
         QVERIFY(window->AnswerTool->hasFocus());
