@@ -80,6 +80,12 @@ TExamNavigator::TExamNavigator(QTreeWidget *tree, QWidget *parent)
 
 namespace {
 
+// What the tree's style puts about a cell's text: its focus frame, and some air.
+int TextMargins(const QTreeWidget &tree)
+{
+    return 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+}
+
 // The lines text takes when wrapped at blanks into width; 0 when a word is wider than width.
 int WrappedLines(const QFontMetrics &metrics, const QString &text, int width)
 {
@@ -106,7 +112,7 @@ void TExamNavigator::FitSubjectNames()
     // Counted as if the scroll bar were there: whether it is depends on the rows, which depend on this.
     const QFont base = fTree->font();
     const QFontMetrics metrics(base);
-    const int textMargins = 2 * (fTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    const int textMargins = TextMargins(*fTree);
     const int room = fTree->width() - 2 * fTree->frameWidth() - fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                      - fTree->indentation() - fTree->iconSize().width() - textMargins;
     for (const TSubjectRange &subject : fSubjects) {
@@ -141,9 +147,8 @@ int TExamNavigator::CompactWidth() const
     const QFontMetrics metrics(fTree->font());
     const int digits = std::max<int>(2, int(QString::number(fAnswered.size()).size()));
     const int number = metrics.horizontalAdvance(QString(digits, u'8'));
-    const int textMargins = 2 * (fTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
     // A question sits one level in, below its subject's branch.
-    const int needed = 2 * fTree->frameWidth() + 2 * fTree->indentation() + fTree->iconSize().width() + textMargins + number
+    const int needed = 2 * fTree->frameWidth() + 2 * fTree->indentation() + fTree->iconSize().width() + TextMargins(*fTree) + number
                        + fTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     return std::max(CompactTreeWidth, needed);
 }
@@ -173,8 +178,9 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
     fTree->scrollToTop(); // a new exam opens on its first subject's heading, whatever the last one showed
     Translate();
     if (fCompact)
-        SetCompact(true); // its width follows the exam's numbers
-    FitSubjectNames();
+        SetCompact(true); // its width follows the exam's numbers, and it fits the names
+    else
+        FitSubjectNames();
 }
 
 void TExamNavigator::Clear()
