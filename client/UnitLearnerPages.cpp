@@ -8,11 +8,11 @@
 #include "UnitMessageBox.h"
 #include "UnitProgressPage.h"
 #include "UnitRegistry.h"
+#include "UnitResultBar.h"
 #include "UnitReviewPage.h"
 #include "UnitTavelkoCloud.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,13 +33,13 @@ TLearnerPages::TLearnerPages(TFormMain &window) : QObject(&window), fWindow(wind
     Review->SolutionOf = [this](const TAttemptQuestion &question) { return Solution(question); };
 
     // Review and export, beside the retake on the result page.
-    auto *resultBar = qobject_cast<QBoxLayout *>(window.ButtonReExam->parentWidget()->layout());
-    ButtonReview = new QPushButton(window.ButtonReExam->parentWidget());
-    ButtonPdf = new QPushButton(window.ButtonReExam->parentWidget());
-    ButtonCsv = new QPushButton(window.ButtonReExam->parentWidget());
+    auto *resultBar = static_cast<TResultBar *>(window.ButtonReExam->parentWidget());
+    ButtonReview = new QPushButton(resultBar);
+    ButtonPdf = new QPushButton(resultBar);
+    ButtonCsv = new QPushButton(resultBar);
     for (QPushButton *button : {ButtonReview, ButtonPdf, ButtonCsv}) {
         button->setMinimumHeight(38);
-        resultBar->insertWidget(resultBar->indexOf(window.ButtonReExam), button);
+        resultBar->InsertButton(button, window.ButtonReExam);
     }
 
     // Progress and the draw's preference, under New exam on the start page.

@@ -14,6 +14,7 @@
 #include "UnitPaintBox.h"
 #include "UnitRegistry.h"
 #include "UnitReopenManager.h"
+#include "UnitResultBar.h"
 #include "UnitResultControl.h"
 #include "UnitExamKeys.h"
 #include "UnitExamNavigator.h"
@@ -478,22 +479,17 @@ void TFormMain::BuildResultPage(QWidget *page)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *top = new QWidget(page);
+    auto *top = new TResultBar(page);
     top->setMinimumHeight(48); // grows when the heading wraps
     top->setStyleSheet(QStringLiteral("background: #E8EEF6;"));
-    auto *topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(12, 3, 12, 3);
-    LabelResultInfo = new QLabel(top);
+    LabelResultInfo = top->Info();
     LabelResultInfo->setFont(PixelFont(16, QFont::DemiBold));
-    LabelResultInfo->setWordWrap(true); // every figure stays visible, however long the language
-    LabelResultInfo->setMinimumWidth(1);
     ButtonReExam = new QPushButton(top);
     ButtonReExam->setFixedWidth(249);
     ButtonReExam->setMinimumHeight(38);
     ButtonReExam->setIcon(Artwork::Icon(Artwork::imgRetake));
     connect(ButtonReExam, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { ButtonReExamClick(); }); });
-    topLayout->addWidget(LabelResultInfo, 1);
-    topLayout->addWidget(ButtonReExam);
+    top->AddButton(ButtonReExam);
     ScrollBoxResult = new QScrollArea(page);
     ScrollBoxResult->setWidgetResizable(false);
     ScrollBoxResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,13 +6,12 @@
 #include "UnitMain.h"
 #include "UnitPlatform.h"
 #include "UnitQtLanguage.h"
+#include "UnitTavelkoStyle.h"
 #include "UnitTranslate.h"
 #include "UnitUpdateKey.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStyle>
-#include <QStyleFactory>
 
 int main(int argc, char **argv)
 {
@@ -46,8 +45,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette()); // the light one
+    UseTavelkoStyle();
 
     TFormMain::UpdatesTaken = UpdateKey::TakesUpdates();
     TFormMain window(line.examPath.isEmpty() ? QStringList() : QStringList{line.examPath});

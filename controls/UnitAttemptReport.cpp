@@ -135,8 +135,10 @@ QString OutcomeWord(TAnswerOutcome outcome)
 
 QString AnswerWords(const QString &format, const QString &answer)
 {
+    // "B-E-A" or "-4.2" is one answer: its hyphens do not break, so a narrow column or label
+    // wraps it whole rather than leaving "B-" on one line and "E-A" on the next.
     const QString text = ReadableAnswer(format, answer);
-    return text.isEmpty() ? Tr(113) : text;
+    return text.isEmpty() ? Tr(113) : QString(text).replace(u'-', QChar(0x2011));
 }
 
 QString TopicWords(int topic, const QString &name, const QString &subName)

@@ -18,11 +18,11 @@
 #include "UnitOpenExamOption.h"
 #include "UnitPaintBox.h"
 #include "UnitRecoveryDialog.h"
+#include "UnitTavelkoStyle.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <cstdio>
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavelko"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseTavelkoStyle();
     TMessageBox::SetTestMode(true);
 
     TFormMain window;

@@ -37,6 +37,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include "UnitScoreChart.h"
+#include "UnitTavelkoStyle.h"
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QAction>
@@ -50,6 +51,7 @@
 #include <QTableWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -180,6 +182,7 @@ private slots:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
         qputenv("XDG_DATA_HOME", fData.path().toLocal8Bit());
         ClientFixture::Install();
+        UseTavelkoStyle();
     }
 
     void init()
@@ -1253,7 +1256,7 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QSize>("size");
         for (int language = 0; language < LanguageCount; ++language)
-            for (const QSize size : {QSize(1024, 700), QSize(1600, 1000)})
+            for (const QSize size : {QSize(800, 600), QSize(1024, 700), QSize(1600, 1000)})
                 QTest::addRow("%s %dx%d", qPrintable(LanguageName(language)), size.width(), size.height()) << language << size;
     }
 
@@ -1267,6 +1270,11 @@ private slots:
             if (label->wordWrap())
                 return label->heightForWidth(label->contentsRect().width()) <= label->contentsRect().height();
             return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+        };
+        // A button's text keeps clear of its border (its frame is 2 pixels).
+        const auto clearOfBorder = [](QPushButton *button) {
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            return (button->width() - icon - button->fontMetrics().horizontalAdvance(button->text())) / 2 - 2 >= 8;
         };
         const char *codes[] = {"en", "az", "ru", "tr"};
         const QString name = QStringLiteral("%1-%2x%3").arg(codes[language]).arg(size.width()).arg(size.height());
@@ -1286,7 +1294,7 @@ private slots:
         Snapshot(window.get(), "topics-" + name);
         for (QPushButton *button : {window->ButtonCreate, window->Practice->ButtonWeakTopics, window->Practice->ButtonMistakes}) {
             QVERIFY2(button->isVisibleTo(window.get()), qPrintable(button->text()));
-            QVERIFY2(button->width() >= button->sizeHint().width(),
+            QVERIFY2(button->width() >= button->sizeHint().width() && clearOfBorder(button),
                      qPrintable(QStringLiteral("%1: %2 px").arg(button->text()).arg(button->width())));
         }
         ClickAsLearner(window->ButtonCreate);
@@ -1302,7 +1310,18 @@ private slots:
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ButtonFinishClick();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
+        QTest::qWait(20);
+        Snapshot(window.get(), "result-" + name);
         QVERIFY2(whole(window->LabelResultInfo), qPrintable(window->LabelResultInfo->text()));
+        // The heading in two lines at most, beside the buttons or over them, and every button whole
+        // in the window.
+        QLabel *heading = window->LabelResultInfo;
+        QVERIFY2(heading->heightForWidth(heading->contentsRect().width()) <= 2 * heading->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1: %2 px wide").arg(heading->text()).arg(heading->contentsRect().width())));
+        for (QPushButton *button : heading->parentWidget()->findChildren<QPushButton *>()) {
+            const QRect place(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(window->rect().contains(place) && clearOfBorder(button), qPrintable(button->text()));
+        }
         // The retake button keeps its width and its text keeps clear of its edges.
         QPushButton *retake = window->ButtonReExam;
         QCOMPARE(retake->width(), 249);
@@ -1320,7 +1339,6 @@ private slots:
         QVERIFY2(fits(layout.headingText, layout.headingPixels), qPrintable(layout.headingText));
         for (qsizetype i = 0; i < layout.titleTexts.size(); ++i)
             QVERIFY2(fits(layout.titleTexts[i], layout.titlePixels[i]), qPrintable(layout.titleTexts[i]));
-        Snapshot(window.get(), "result-" + name);
         window->ComboBoxExLanguage->setCurrentIndex(langEnglish);
         emit window->ComboBoxExLanguage->activated(langEnglish);
     }
@@ -1424,6 +1442,28 @@ private slots:
             if (answer->text() == pages.Review->GivenText() || answer->text() == pages.Review->CorrectText())
                 QVERIFY2(whole(answer->fontMetrics(), answer->text(), answer->contentsRect().width(), answer->contentsRect().height()),
                          qPrintable(answer->text()));
+        // A matching answer ("B-E-A") is one word: wherever its label's line breaks, in its width
+        // or in one a pixel too narrow for the whole line, it breaks at a blank.
+        list->setCurrentRow(4);
+        QCOMPARE(window->ExamModel->GetQuestion(4).Format, QString(FormatMatch));
+        for (QLabel *answer : pages.Review->findChildren<QLabel *>()) {
+            const QString text = answer->text();
+            if (text != pages.Review->CorrectText())
+                continue;
+            for (const int width : {answer->contentsRect().width(), answer->fontMetrics().horizontalAdvance(text) - 1}) {
+                QTextLayout lines(text, answer->font());
+                QTextOption wrap;
+                wrap.setWrapMode(QTextOption::WordWrap);
+                lines.setTextOption(wrap);
+                lines.beginLayout();
+                for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+                    line.setLineWidth(width);
+                    const int end = line.textStart() + line.textLength();
+                    QVERIFY2(end == text.size() || text[end - 1].isSpace(), qPrintable(QStringLiteral("%1: %2 | %3").arg(name, text.left(end), text.mid(end))));
+                }
+                lines.endLayout();
+            }
+        }
 
         pages.Progress->OnBack = {};
         pages.ShowProgress();
