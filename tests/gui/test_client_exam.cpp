@@ -983,6 +983,31 @@ private slots:
         QCOMPARE(window->CurrentCard(), TFormMain::CardStart);
     }
 
+    // A retake starts on its first subject's heading, however far down the last one was left. The
+    // tree is made shorter than the exam, as a long exam's is on a small screen.
+    void aRetakeOpensOnTheFirstHeading()
+    {
+        auto window = NewWindow();
+        window->resize(800, 600);
+        StartExam(*window);
+        QTreeWidget *tree = window->VST_TreeExam;
+        tree->setMaximumHeight(5 * TExamNavigator::RowHeight);
+        QTest::qWait(20);
+        QTreeWidgetItem *last = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        tree->setCurrentItem(last->child(last->childCount() - 1));
+        QVERIFY(tree->verticalScrollBar()->value() > 0);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        ClickAsLearner(window->ButtonReExam);
+        ClickAsLearner(window->ButtonStart);
+        QCOMPARE(window->CurrentCard(), TFormMain::CardExam);
+        QTest::qWait(20);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+        QCOMPARE(tree->verticalScrollBar()->value(), 0);
+        QVERIFY(tree->visualItemRect(tree->topLevelItem(0)).top() >= 0);
+    }
+
     // The file dialogs open where the learner was last, else in the documents folder, and
     // propose a name a learner can tell apart.
     void fileDialogsOpenWhereTheLearnerWasLast()
