@@ -1,6 +1,7 @@
 #include "UnitAttemptReport.h"
 
 #include "UnitCatalogue.h"
+#include "UnitInterfaceDates.h"
 #include "UnitTranslate.h"
 
 #include <QBuffer>
@@ -181,7 +182,7 @@ QByteArray AttemptPdf(const TAttempt &attempt)
                                   "</style></head><body>");
     html += QStringLiteral("<h1>%1</h1>").arg(Escaped(TrFormat(137, {attempt.modelName})));
     html += QStringLiteral("<p>%1</p>").arg(Escaped(TrFormat(
-        138, {attempt.finishedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), FormatSeconds(attempt.durationSeconds)})));
+        138, {TInterfaceDates(CurrentLanguageIndex()).DateTimeText(attempt.finishedAt), FormatSeconds(attempt.durationSeconds)})));
     html += QStringLiteral("<p><b>%1</b></p>").arg(Escaped(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})));
 
     // The subjects, each followed by its parts.

@@ -1,6 +1,7 @@
 #include "UnitRecoveryDialog.h"
 
 #include "UnitCatalogue.h"
+#include "UnitInterfaceDates.h"
 #include "UnitExamModel.h"
 
 #include <QHBoxLayout>
@@ -41,9 +42,10 @@ void TFormRecovery::FillInfo(const TExamModel &exam, const QDateTime &savedAt)
 
 void TFormRecovery::Translate()
 {
+    const TInterfaceDates dates(CurrentLanguageIndex());
     setWindowTitle(Tr(84));
     LabelInfo->setText(TrFormat(85, {fName, fAnswered, fUnanswered, FormatSeconds(fRestTime),
-                                     fSavedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
+                                     dates.DateTimeText(fSavedAt)}));
     ButtonContinue->setText(Tr(86));
     ButtonDiscard->setText(Tr(87));
 }

@@ -1,5 +1,7 @@
 #include "UnitScoreChart.h"
 
+#include "UnitTranslate.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,9 +62,11 @@ void TScoreChart::SetPoints(std::vector<TPoint> points)
     }
     // Labels as fine as the ticks are apart, so that no two read alike.
     const qint64 step = fTimeFirst.msecsTo(fTimeLast) / TimeTicks;
-    fTimeFormat = step < 60 * 1000          ? QStringLiteral("dd.MM HH:mm:ss")
-                  : step < 2 * 86400 * 1000 ? QStringLiteral("dd.MM HH:mm")
-                                            : QStringLiteral("dd.MM.yyyy");
+    // In the interface language's forms, read when the points are set (again on a change of language).
+    fDates = TInterfaceDates(CurrentLanguageIndex());
+    fTimeFormat = step < 60 * 1000          ? fDates.DayMonthFormat() + u' ' + fDates.TimeFormat(true)
+                  : step < 2 * 86400 * 1000 ? fDates.DayMonthFormat() + u' ' + fDates.TimeFormat()
+                                            : fDates.DateFormat();
     update();
 }
 
@@ -71,7 +75,7 @@ QStringList TScoreChart::TimeLabels() const
     QStringList labels;
     const qint64 span = fTimeFirst.msecsTo(fTimeLast);
     for (int tick = 0; tick <= TimeTicks; ++tick)
-        labels.append(fTimeFirst.addMSecs(span * tick / TimeTicks).toString(fTimeFormat));
+        labels.append(fDates.Text(fTimeFirst.addMSecs(span * tick / TimeTicks), fTimeFormat));
     return labels;
 }
 
@@ -81,7 +85,7 @@ QRectF TScoreChart::PlotArea() const
     // Room for the score labels on the left, and for the time labels, turned by 30 degrees, below
     // and to the left of the first tick.
     const qreal scores = 20 + std::max(metrics.horizontalAdvance(ScoreLabel(fScoreMax)), metrics.horizontalAdvance(ScoreLabel(fScoreMin)));
-    const qreal label = metrics.horizontalAdvance(fTimeFirst.toString(fTimeFormat));
+    const qreal label = metrics.horizontalAdvance(fDates.Text(fTimeFirst, fTimeFormat));
     const qreal left = std::max(scores, label * 0.87 + 8);
     const qreal bottom = label * 0.5 + metrics.height() + 8;
     return QRectF(QPointF(left, metrics.height() * 2.0 + 8), QPointF(width() - 24.0, height() - bottom));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "UnitInterfaceDates.h"
+#include "UnitTranslate.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -58,5 +61,6 @@ private:
     std::vector<TPoint> fPoints;
     double fScoreMin = 0, fScoreMax = 1;
     QDateTime fTimeFirst, fTimeLast;
+    TInterfaceDates fDates{langEnglish};
     QString fTimeFormat;
 };

@@ -36,6 +36,7 @@
 #include <QStatusBar>
 #include <QDate>
 #include <QFileDialog>
+#include "UnitInterfaceDates.h"
 #include "UnitScoreChart.h"
 #include "UnitTavelkoStyle.h"
 #include <QHeaderView>
@@ -1521,6 +1522,9 @@ private slots:
             text.start("pdftotext", {"-layout", FilePath("words-" + name + ".pdf"), "-"});
             QVERIFY(text.waitForFinished(30000));
             const QString words = QString::fromUtf8(text.readAllStandardOutput());
+            // The day the exam was finished, as the interface language writes dates.
+            const TInterfaceDates dates(language);
+            QVERIFY2(words.contains(dates.Text(QDateTime::currentDateTime(), dates.DateFormat())), qPrintable(words.left(400)));
             for (const char *subject : {"Units of measurement", "Mathematics"})
                 QVERIFY2(QRegularExpression(QStringLiteral("\\b%1\\b").arg(subject).replace(u' ', QStringLiteral("\\s+"))).match(words).hasMatch(),
                          subject);

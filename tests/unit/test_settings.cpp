@@ -1,9 +1,11 @@
 #include "TavelkoError.h"
 #include "UnitPrelvinOS.h"
 #include "UnitCommandLine.h"
+#include "UnitInterfaceDates.h"
 #include "UnitRegistry.h"
 #include "UnitTranslate.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -246,4 +248,35 @@ TEST(CommandLine, ClientAndUpdaterArguments)
         EXPECT_TRUE(ParseUpdaterCommandLine({"--help"}, "1").output.contains(options)) << l.language;
     }
     SetCurrentLanguageIndex(langEnglish);
+}
+
+// Dates as the interface language writes them, against the system's locale: its own forms where
+// it speaks the language, else the language's; four-digit years; a day and month without the year.
+TEST(InterfaceDatesTest, DatesFollowTheLanguageAndTheSystem)
+{
+    struct Case
+    {
+        qint32 language;
+        const char *system;
+        const char *date, *dayMonth, *time;
+    };
+    const Case cases[] = {
+        {langEnglish, "en_US", "12/31/2026", "12/31", "2:05:09 PM"},
+        {langEnglish, "en_GB", "31/12/2026", "31/12", "14:05:09"},
+        {langEnglish, "az_AZ", "31/12/2026", "31/12", "2:05:09 PM"}, // international English
+        {langAzerbaijani, "az_AZ", "31.12.2026", "31.12", "14:05:09"},
+        {langAzerbaijani, "en_US", "31.12.2026", "31.12", "14:05:09"},
+        {langRussian, "ru_RU", "31.12.2026", "31.12", "14:05:09"},
+        {langRussian, "kk_KZ", "31.12.2026", "31.12", "14:05:09"},
+        {langTurkish, "tr_TR", "31.12.2026", "31.12", "14:05:09"},
+        {langEnglish, "sv_SE", "2026-12-31", "12-31", "14:05:09"}, // English as written in Sweden: year first
+    };
+    const QDateTime at(QDate(2026, 12, 31), QTime(14, 5, 9));
+    for (const Case &c : cases) {
+        const TInterfaceDates dates(c.language, QLocale(QString::fromLatin1(c.system)));
+        SCOPED_TRACE(c.system);
+        EXPECT_EQ(dates.Text(at, dates.DateFormat()).toStdString(), c.date);
+        EXPECT_EQ(dates.Text(at, dates.DayMonthFormat()).toStdString(), c.dayMonth);
+        EXPECT_EQ(dates.Text(at, dates.TimeFormat(true)).toStdString(), c.time);
+    }
 }
