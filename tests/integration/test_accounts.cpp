@@ -7,6 +7,8 @@
 #include "TavelkoError.h"
 #include "UnitSqlConnection.h"
 
+#include <QFileInfo>
+
 
 namespace {
 
@@ -72,4 +74,27 @@ TEST(Accounts, TheLearnerMayChangeNothingButAddComplaints)
     Execute(admin, "DELETE FROM e_all_questions WHERE Id = 770001");
     Execute(admin, "DELETE FROM e_messages WHERE QID = 770001");
     Execute(admin, "DELETE FROM e_versions");
+}
+
+// No account beyond the programs' own over TCP: the server's root (with any password, or none)
+// and anonymous logins are refused; root's password and the socket are for the script's user alone.
+TEST(Accounts, RootAndAnonymousLoginsAreRefused)
+{
+    for (const char *user : {"root", "", "nobody"})
+        for (const char *password : {"", "tavelko-local"}) {
+            TServerConfig config = TServerConfig::Load();
+            config.DbUser = QString::fromLatin1(user);
+            config.DbPassword = QString::fromLatin1(password);
+            EXPECT_THROW(Execute(config, "SELECT 1"), TTavelkoError) << "user '" << user << "', password '" << password << "'";
+        }
+#ifndef Q_OS_WIN // the servers' folder is a Linux one, seen through Wine without its modes
+    const QString state = qEnvironmentVariable("TAVELKO_TEST_STATE");
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char *kept : {"root.cnf", "run"}) {
+        const QFileInfo file(state + u'/' + QLatin1String(kept));
+        ASSERT_TRUE(file.exists()) << kept;
+        EXPECT_FALSE(file.permissions() & othersMay) << kept;
+    }
+#endif
 }
