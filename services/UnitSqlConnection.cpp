@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TavelkoError.h"
+#include "UnitServerGreeting.h"
 
 #include <QFile>
 
@@ -11,6 +12,15 @@
 #include <cstring>
 
 TSqlConnection::TSqlConnection(TServerConfig config) : fConfig(std::move(config)) {}
+
+QString TSqlConnection::Unreached(const TEndpoint &endpoint, const QString &why) const
+{
+    // Which server said it, whichever way it failed: with several, each may fail otherwise.
+    return QStringLiteral("The question bank at %1:%2 could not be reached%3: %4")
+        .arg(endpoint.host)
+        .arg(endpoint.port)
+        .arg(fConfig.DbTls != TTlsMode::Off ? QStringLiteral(" over TLS") : QString(), why);
+}
 
 TSqlConnection::~TSqlConnection()
 {
@@ -57,6 +67,19 @@ void TSqlConnection::Open()
             if (!ca.isEmpty())
                 mysql_optionsv(handle, MYSQL_OPT_SSL_CA, ca.constData());
         }
+        // Required without a certificate to check: the connector would log in before it finds
+        // that the server has no TLS, so the server's greeting is asked first.
+        if (fConfig.DbTls == TTlsMode::Required && endpoint.port != 0) {
+            const TServerGreeting greeting = TServerGreeting::Read(endpoint, int(connectTimeout));
+            if (!greeting.read || !greeting.offersTls) {
+                failure = !greeting.read                ? QStringLiteral("the server did not answer")
+                          : !greeting.refusal.isEmpty() ? greeting.refusal
+                                                        : QStringLiteral("SSL is required, but the server does not speak it");
+                failure = Unreached(endpoint, failure);
+                mysql_close(handle);
+                continue;
+            }
+        }
         const QByteArray host = endpoint.host.toUtf8();
         const QByteArray user = fConfig.DbUser.toUtf8();
         const QByteArray password = fConfig.DbPassword.toUtf8();
@@ -72,11 +95,7 @@ void TSqlConnection::Open()
         } else {
             failure = QString::fromUtf8(mysql_error(handle));
         }
-        // Which server said it, whichever way it failed: with several, each may fail otherwise.
-        failure = QStringLiteral("The question bank at %1:%2 could not be reached%3: %4")
-                      .arg(endpoint.host)
-                      .arg(endpoint.port)
-                      .arg(fConfig.DbTls != TTlsMode::Off ? QStringLiteral(" over TLS") : QString(), failure);
+        failure = Unreached(endpoint, failure);
         mysql_close(handle);
     }
     throw TTavelkoError(failure);

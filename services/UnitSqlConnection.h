@@ -32,6 +32,8 @@ public:
     const TServerConfig &Config() const { return fConfig; }
 
 private:
+    QString Unreached(const TEndpoint &endpoint, const QString &why) const;
+
     TServerConfig fConfig;
     st_mysql *fHandle = nullptr;
 };

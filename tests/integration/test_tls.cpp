@@ -4,6 +4,7 @@
 
 #include "AdminAccount.h"
 #include "LearnerOperations.h"
+#include "RecordingRelay.h"
 #include "SecondServers.h"
 #include "ServerEnvironment.h"
 #include "TavelkoError.h"
@@ -158,6 +159,19 @@ TEST_F(TlsTest, AServerThatSpeaksNoTlsIsRefused)
         }
         EXPECT_TRUE(TTavelkoCloud::DownLoadFile("tls", "hello.txt", {}, config).isEmpty());
         ExpectRefusal(TTavelkoCloud::ConnectionFailure(), "file cloud at 127.0.0.1:" + plain.Value("TAVELKO_FTP_PORT"), "SSL");
+        // Nothing of the login on the wire: through a relay that records what the programs send,
+        // the connection is refused before a user name or a password's scramble leaves.
+        const TRecordingRelay bankWire(config.DbPort), cloudWire(config.FtpPort);
+        TServerConfig relayed = config;
+        relayed.DbPort = bankWire.Port();
+        relayed.FtpPort = cloudWire.Port();
+        EXPECT_THROW(TSqlConnection(relayed).Open(), TTavelkoError);
+        EXPECT_TRUE(TTavelkoCloud::DownLoadFile("tls", "hello.txt", {}, relayed).isEmpty());
+        for (const QByteArray &sent : {bankWire.FromClients(), cloudWire.FromClients()})
+            EXPECT_FALSE(sent.contains(config.DbUser.toUtf8()) || sent.contains(config.FtpUser.toUtf8()) || sent.contains("USER")
+                         || sent.contains("PASS"))
+                << sent.toStdString();
+        EXPECT_TRUE(bankWire.FromClients().isEmpty()) << bankWire.FromClients().toHex().toStdString();
         // The same server, asked in clear text, answers: the refusal was the TLS, not the server.
         TServerConfig clear = config;
         clear.DbTls = clear.FtpTls = TTlsMode::Off;
