@@ -84,6 +84,10 @@ public:
         const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(fileName);
         curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
         fMaxBytes = maxBytes;
+        // Bounded: room for the bound at once, so that the buffer is never copied into a larger
+        // one on the way (which held old and new at once); only what arrives is touched.
+        if (maxBytes >= 0)
+            target.reserve(qsizetype(maxBytes));
         return Perform(&target);
     }
 
