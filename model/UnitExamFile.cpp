@@ -9,6 +9,7 @@
 #include "UnitZlib.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -183,15 +184,24 @@ void TExamModel::LoadFromStream(const QString &fileName)
     QFile file(fileName);
     if (!file.exists())
         return;
+    // Only a regular file (a link to one counts): a device never ends (/dev/zero) and a pipe
+    // holds the window until someone writes to it.
+    if (!QFileInfo(fileName).isFile())
+        throw TTavelkoError(QStringLiteral("\"%1\" is not a file").arg(fileName));
     if (!file.open(QIODevice::ReadOnly))
         throw TTavelkoError(QStringLiteral("Could not open \"%1\": %2").arg(fileName, file.errorString()));
-    // Mapped rather than read: the inflater reads the page cache directly, with no copy.
+    if (file.size() > ExamFileLimits::MaxFileBytes)
+        throw TTavelkoError(QStringLiteral("\"%1\" is larger than any exam file").arg(fileName));
+    // Mapped rather than read: the inflater reads the page cache directly, with no copy. Read
+    // otherwise, and never more than an exam file can hold, whatever the file turned into.
     QByteArray copy;
     QByteArrayView compressed;
     if (const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
         compressed = QByteArrayView(mapped, file.size());
     } else {
-        copy = file.readAll();
+        copy = file.read(ExamFileLimits::MaxFileBytes + 1);
+        if (copy.size() > ExamFileLimits::MaxFileBytes)
+            throw TTavelkoError(QStringLiteral("\"%1\" is larger than any exam file").arg(fileName));
         compressed = copy;
     }
 

@@ -13,6 +13,9 @@ namespace ExamFileLimits {
 // The whole value stream, pictures included: eight times a real exam, and what zlib inflates
 // in well under a second.
 constexpr qint64 MaxInflatedBytes = qint64(160) << 20;
+// The file itself: zlib never makes data more than a few bytes per 16 KB larger, so a file
+// beyond this cannot inflate to a stream within the bound above.
+constexpr qint64 MaxFileBytes = MaxInflatedBytes + (MaxInflatedBytes >> 10) + 64;
 constexpr qint64 MaxPictureBytes = qint64(16) << 20;
 constexpr qint64 MaxSubjects = 256;
 constexpr qint64 MaxPartsPerSubject = 64;

@@ -48,7 +48,7 @@ QString TLearnerData::FileFlagKey(const QString &path)
 {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QString();
     return QStringLiteral("file:") + QString::fromLatin1(hash.result().toHex());
 }

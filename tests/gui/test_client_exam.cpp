@@ -1077,6 +1077,15 @@ private slots:
         QCOMPARE(TMessageBox::History().last(), Tr(48) + "\n" + QDir::toNativeSeparators(FilePath("no such exam.qmvx")));
         QCOMPARE(window->ReopenManager->Count(), 0);
 
+#ifndef Q_OS_WIN
+        // A device handed over as an exam (a command line, another start, a link named .qmvx) is
+        // a damaged file at once, not an endless read.
+        window->OpenExamFile("/dev/zero");
+        WaitForFinish(*window);
+        QCOMPARE(TMessageBox::History().last(), Tr(65) + "\n/dev/zero");
+        QVERIFY(!window->ExamModel);
+#endif
+
         // The window is still usable: a new exam can be made.
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
         window->ActionNewExecute();

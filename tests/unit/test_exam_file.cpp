@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 QByteArray Hex(const char *hex)
@@ -394,6 +398,38 @@ TEST(ExamFile, HostileFilesAreRefused)
     TExamModel model("", 0, 0);
     EXPECT_NO_THROW(model.ReadFromCompressed(Compress(head + noSubjects + noPairs + count(-1))));
 }
+
+#ifndef Q_OS_WIN
+// What is not a regular file is refused before a byte is read: a device never ends, a pipe would
+// hold the reader until someone writes; a file larger than any exam file is refused by its size.
+TEST(ExamFile, SpecialAndOversizedFilesAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.qmvx"), link = dir.filePath("zero.qmvx"), large = dir.filePath("large.qmvx");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", link));
+    {
+        QFile sparse(large);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(ExamFileLimits::MaxFileBytes + 1));
+    }
+    const struct { const char *name; QString path; const char *why; } cases[] = {
+        {"a device", "/dev/zero", "is not a file"},
+        {"a link to a device", link, "is not a file"},
+        {"a pipe", fifo, "is not a file"},
+        {"a file over the bound", large, "is larger than any exam file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TExamModel model("", 0, 0);
+        try {
+            model.LoadFromStream(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const TTavelkoError &error) {
+            EXPECT_TRUE(error.Message().contains(c.why)) << error.Message().toStdString();
+        }
+    }
+}
+#endif
 
 TEST(Zlib, InflaterStopsAtItsLimitAndAtDamage)
 {
