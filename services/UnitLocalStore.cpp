@@ -1,5 +1,7 @@
 #include "UnitLocalStore.h"
 
+#include "UnitDataFolder.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,7 +12,6 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -97,7 +98,7 @@ QString NewConnectionName()
 
 TLocalStore::TLocalStore(const QString &path)
     : fPath(path.isEmpty()
-                ? QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("learner.sqlite"))
+                ? QDir(LearnerDataFolder()).filePath(QStringLiteral("learner.sqlite"))
                 : path),
       fConnection(NewConnectionName())
 {

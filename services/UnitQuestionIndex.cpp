@@ -1,6 +1,7 @@
 #include "UnitQuestionIndex.h"
 
 #include "TavelkoError.h"
+#include "UnitDataFolder.h"
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
 #include "UnitTextLines.h"
@@ -12,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QVariant>
 #include <QtEndian>
 
@@ -68,7 +68,7 @@ bool Exec(QSqlQuery &query, const QString &statement, const QVariantList &values
 
 TQuestionIndex::TQuestionIndex(const QString &path)
     : fPath(!path.isEmpty() ? path
-                            : QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                            : QDir(LearnerDataFolder())
                                   .filePath(QStringLiteral("question-index.sqlite"))),
       fConnection(NewConnectionName())
 {

@@ -2,16 +2,16 @@
 
 #include "TavelkoError.h"
 #include "UnitAtomicSave.h"
+#include "UnitDataFolder.h"
 #include "UnitExamModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 TRecoveryStore::TRecoveryStore(const QString &folder)
-    : fFolder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : folder)
+    : fFolder(folder.isEmpty() ? LearnerDataFolder() : folder)
 {
 }
 

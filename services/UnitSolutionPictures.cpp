@@ -1,12 +1,12 @@
 #include "UnitSolutionPictures.h"
 
 #include "UnitAtomicSave.h"
+#include "UnitDataFolder.h"
 #include "UnitQuestionPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -25,7 +25,7 @@ bool IsWholePng(const QByteArray &bytes)
 
 TSolutionPictures::TSolutionPictures(const QString &folder)
     : fFolder(folder.isEmpty()
-                  ? QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("solutions"))
+                  ? QDir(LearnerDataFolder()).filePath(QStringLiteral("solutions"))
                   : folder)
 {
 }

@@ -1,6 +1,7 @@
 #include "UnitRegistry.h"
 
 #include "TavelkoError.h"
+#include "UnitDataFolder.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const QString SectionReopenList = QStringLiteral("ReopenList");
 
 std::unique_ptr<QSettings> OpenDefaultStore()
 {
+    if (const QString file = SettingsFileOverride(); !file.isEmpty())
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Morvadi\\Tavelko"),
                                        QSettings::NativeFormat);

@@ -89,7 +89,8 @@ private slots:
     {
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
-        qputenv("XDG_DATA_HOME", fSettings.path().toLocal8Bit()); // the learner's data folder too
+        qputenv("TAVELKO_SETTINGS", fSettings.filePath("Tavelko.ini").toLocal8Bit());
+        qputenv("TAVELKO_DATA_DIR", fSettings.filePath("data").toLocal8Bit()); // the learner's data folder too
         fQuestions = ClientFixture::Install();
     }
 

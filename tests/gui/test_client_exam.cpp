@@ -181,7 +181,8 @@ private slots:
     {
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
-        qputenv("XDG_DATA_HOME", fData.path().toLocal8Bit());
+        qputenv("TAVELKO_SETTINGS", fSettings.filePath("Tavelko.ini").toLocal8Bit());
+        qputenv("TAVELKO_DATA_DIR", fData.path().toLocal8Bit());
         ClientFixture::Install();
         UseTavelkoStyle();
     }
@@ -639,12 +640,11 @@ private slots:
     // both are kept as attempts of their own kind.
     void weakTopicsAndTheMistakesQueue()
     {
-        // A learner of its own where the data folder follows XDG_DATA_HOME (on Windows the queue
-        // may hold earlier tests' mistakes as well).
+        // A learner of its own, with a data folder of its own.
         QTemporaryDir data;
-        const QByteArray shared = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", shared); });
+        const QByteArray shared = qgetenv("TAVELKO_DATA_DIR");
+        qputenv("TAVELKO_DATA_DIR", data.path().toLocal8Bit());
+        auto restore = qScopeGuard([&] { qputenv("TAVELKO_DATA_DIR", shared); });
         auto window = NewWindow();
         StartExam(*window);
         const qint32 modelTime = window->ExamModel->Time;

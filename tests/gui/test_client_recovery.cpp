@@ -14,16 +14,16 @@ class TestClientRecovery : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir fHome; // the child's data and config folders
+    QTemporaryDir fHome; // the child's data folder and settings
     QTemporaryDir fFiles;
 
-    QString DataFolder() const { return fHome.filePath("data/Tavelko"); }
+    QString DataFolder() const { return fHome.filePath("data"); }
 
     QProcessEnvironment Environment(const QString &recovery) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", fHome.filePath("data"));
-        environment.insert("XDG_CONFIG_HOME", fHome.filePath("config"));
+        environment.insert("TAVELKO_DATA_DIR", DataFolder());
+        environment.insert("TAVELKO_SETTINGS", fHome.filePath("Tavelko.ini"));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("TAVELKO_TEST_RECOVERY", recovery);
         environment.insert("TAVELKO_INSTANCE_CHANNEL", "tavelko-recovery-test-" + QString::number(QCoreApplication::applicationPid()));
@@ -112,7 +112,7 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(DataFolder() + "/recovery.qmvx"));
         // The recent list was written when it changed, not only when the window went.
-        const QSettings settings(fHome.filePath("config/Morvadi/Tavelko.ini"), QSettings::IniFormat);
+        const QSettings settings(fHome.filePath("Tavelko.ini"), QSettings::IniFormat);
         QCOMPARE(settings.value("ReopenList/0").toString(), saved);
 
         auto client = Start("continue");

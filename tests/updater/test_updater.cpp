@@ -130,8 +130,8 @@ private slots:
     {
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fSettings.path());
-        qputenv("XDG_CONFIG_HOME", fSettings.path().toLocal8Bit()); // the same store for the updater program
-        TPrelvinUpdateRegistry().DeleteKey("Interface"); // Windows: one registry for every test program
+        // One settings file of this test's for it and the updater program it starts, on every system.
+        qputenv("TAVELKO_SETTINGS", fSettings.filePath("Tavelko.ini").toLocal8Bit());
         qputenv("TAVELKO_INSTANCE_CHANNEL", QByteArray("tavelko-updater-test-") + QByteArray::number(QCoreApplication::applicationPid()));
         fSigned = !UpdateKey::BuiltInPublicKey().isEmpty();
         fSecretKey = QByteArray::fromHex(ReadAll(QStringLiteral(TEST_PUBLISHER_KEY)).trimmed());
