@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,11 @@ QStringList ProgramArguments(int argc, char **argv);
 // attaches to the console of the process that started it, unless its output already goes to a
 // file or a pipe. Elsewhere nothing is needed.
 void UseParentConsole();
+
+// Settings that an organisation gave every user of this machine (on Windows the Windows Installer
+// package's properties, under HKLM\SOFTWARE\Morvadi\Tavelko\Servers): each name's value where one is
+// given and not empty. Elsewhere none.
+QHash<QString, QString> MachineSettings(const QStringList &names);
 
 // Whether the standard error stream is a terminal (where a progress bar may redraw its line),
 // not a file or a pipe.

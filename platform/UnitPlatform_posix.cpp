@@ -38,4 +38,9 @@ bool StandardErrorIsTerminal()
     return isatty(STDERR_FILENO) == 1;
 }
 
+QHash<QString, QString> MachineSettings(const QStringList &)
+{
+    return {}; // a system package's folder holds tavelko.conf for every user
+}
+
 } // namespace Platform

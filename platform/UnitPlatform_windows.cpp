@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -119,6 +120,18 @@ void UseParentConsole()
 bool StandardErrorIsTerminal()
 {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+QHash<QString, QString> MachineSettings(const QStringList &names)
+{
+    QHash<QString, QString> values;
+    const QSettings machine(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvadi\\Tavelko\\Servers"), QSettings::NativeFormat);
+    for (const QString &name : names) {
+        const QString value = machine.value(name).toString().trimmed();
+        if (!value.isEmpty())
+            values.insert(name, value);
+    }
+    return values;
 }
 
 } // namespace Platform

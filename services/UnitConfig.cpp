@@ -1,5 +1,7 @@
 #include "UnitConfig.h"
 
+#include "UnitPlatform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -112,6 +114,10 @@ QHash<QString, QString> ReadConfigValues(const QString &fileName, const QStringL
         if (qEnvironmentVariableIsSet(qPrintable(name)))
             values.insert(name, qEnvironmentVariable(qPrintable(name)));
     }
+    // Last, what the organisation set for every user of the machine fills what is not set here.
+    const QHash<QString, QString> machine = Platform::MachineSettings(names);
+    for (auto value = machine.cbegin(); value != machine.cend(); ++value)
+        values.insert(value.key(), values.value(value.key(), value.value()));
     return values;
 }
 

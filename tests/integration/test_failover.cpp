@@ -94,3 +94,27 @@ TEST(Failover, HostListsAreRead)
     for (const TCase &c : cases)
         EXPECT_EQ(ParseEndpoints(c.hosts, 3306), c.endpoints) << c.hosts.toStdString();
 }
+
+#ifdef Q_OS_WIN
+// What an organisation's Windows Installer package set for every user (HKLM) fills what the
+// program's own tavelko.conf and the environment leave unset, and never overrides them.
+TEST(Failover, MachineWideSettingsFillWhatTheUserLeaves)
+{
+    QSettings machine(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvadi\\Tavelko\\Servers"), QSettings::NativeFormat);
+    const auto clear = qScopeGuard([&] {
+        machine.remove(QStringLiteral("TAVELKO_DB_TLS_CA"));
+        machine.remove(QStringLiteral("TAVELKO_FTP_TLS_CA"));
+    });
+    machine.setValue(QStringLiteral("TAVELKO_DB_TLS_CA"), QStringLiteral("C:\\school\\bank-ca.pem"));
+    machine.setValue(QStringLiteral("TAVELKO_FTP_TLS_CA"), QStringLiteral("C:\\school\\cloud-ca.pem"));
+    machine.sync();
+    QTemporaryDir dir;
+    QFile conf(dir.filePath("tavelko.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("TAVELKO_FTP_TLS_CA=D:\\own-ca.pem\n");
+    conf.close();
+    const TServerConfig config = TServerConfig::LoadFile(conf.fileName());
+    EXPECT_EQ(config.DbTlsCa.toStdString(), "C:\\school\\bank-ca.pem");
+    EXPECT_EQ(config.FtpTlsCa.toStdString(), "D:\\own-ca.pem");
+}
+#endif
