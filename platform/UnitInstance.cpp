@@ -83,9 +83,10 @@ bool PeerIsThisUser(qintptr descriptor, bool peerListens)
     const bool known = peerListens ? GetNamedPipeServerProcessId(pipe, &processId) : GetNamedPipeClientProcessId(pipe, &processId);
     return known && ProcessIsThisUser(processId);
 #else
+    // A system where who holds the other end cannot be told: nobody is trusted.
     Q_UNUSED(descriptor);
     Q_UNUSED(peerListens);
-    return true;
+    return false;
 #endif
 }
 

@@ -278,9 +278,12 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         // One snapshot of the bank for the revision and the rows alike.
         TSqlStatement(bank, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT")).Execute();
         auto endSnapshot = qScopeGuard([&] {
+            // The snapshot only read: a COMMIT that fails (the connection gone) loses nothing, and
+            // a guard that runs while an error unwinds must not throw over it.
             try {
                 TSqlStatement(bank, QStringLiteral("COMMIT")).Execute();
             } catch (const TTavelkoError &) {
+                bank.Close(); // a connection whose transaction is in doubt is not used again
             }
         });
         const std::optional<TBankState> state = ReadBankState(bank);
