@@ -333,7 +333,7 @@ void WriteCatalogue(const TCatalogueFiles &files, const QString &folder)
     if (!dir.mkpath(QStringLiteral("Models")))
         throw TTavelkoError(QStringLiteral("Could not make the folder %1").arg(dir.filePath("Models")));
     for (const auto &[index, text] : files.Definitions.asKeyValueRange())
-        SaveFileAtomically(dir.filePath(QStringLiteral("Models/%1.ttprf").arg(index)), text);
+        SaveFileAtomically(dir.filePath(QStringLiteral("Models/") + CloudLayout::ModelFileName(index)), text);
     SaveFileAtomically(dir.filePath(StructureName), files.Structure);
     SaveFileAtomically(dir.filePath(ModelListName), files.ModelList);
 }
@@ -343,7 +343,7 @@ void PublishCatalogue(const TServerConfig &config, const TCatalogueFiles &files,
     // The definitions, then the topic structure, the model list last: the order they are placed in.
     TPublishedFiles texts;
     for (const auto &[index, text] : files.Definitions.asKeyValueRange())
-        texts.append({ModelsFolder + QStringLiteral("/%1.ttprf").arg(index), text});
+        texts.append({ModelsFolder + u'/' + CloudLayout::ModelFileName(index), text});
     texts.append({CatalogueFolder + u'/' + StructureName, files.Structure});
     texts.append({CatalogueFolder + u'/' + ModelListName, files.ModelList});
 

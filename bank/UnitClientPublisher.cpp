@@ -2,6 +2,7 @@
 
 #include "UnitBankJournal.h"
 #include "UnitClientPackage.h"
+#include "UnitCloudLayout.h"
 #include "UnitTerminalProgress.h"
 
 void PublishClient(const TServerConfig &config, const TClientPackage &package, TProgress &progress)
@@ -11,8 +12,8 @@ void PublishClient(const TServerConfig &config, const TClientPackage &package, T
     // version is recorded once both are in place.
     TPublishedFiles files;
     if (!package.Signature.isEmpty())
-        files.append({QStringLiteral("E_Versions/") + package.SignatureName(), package.Signature});
-    files.append({QStringLiteral("E_Versions/") + package.FileName(), package.Compressed});
+        files.append({CloudLayout::ReleasesFolder + u'/' + package.SignatureName(), package.Signature});
+    files.append({CloudLayout::ReleasesFolder + u'/' + package.FileName(), package.Compressed});
     PublishFiles(config, TJournalEntry::Client, files, package.Version, [&](qsizetype done) { progress.Advance(done); });
     progress.End(); // a failure leaves the step to be told as failed
 }

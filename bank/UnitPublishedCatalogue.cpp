@@ -50,7 +50,7 @@ TPublishedCatalogue ReadPublishedCatalogue(const TServerConfig &config, bool wit
         throw TTavelkoError(QStringLiteral("The model list: %1").arg(error.Message()));
     }
     for (const TModelListItem &item : catalogue.Models) {
-        const QByteArray text = Fetch(config, ModelsFolder, QStringLiteral("%1.ttprf").arg(item.Rec.Index), false);
+        const QByteArray text = Fetch(config, ModelsFolder, CloudLayout::ModelFileName(item.Rec.Index), false);
         if (!text.isEmpty())
             catalogue.Definitions.insert(item.Rec.Index, text);
     }

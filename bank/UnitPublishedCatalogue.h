@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitCatalogue.h"
+#include "UnitCloudLayout.h"
 #include "UnitConfig.h"
 
 #include <QByteArray>
@@ -17,12 +18,12 @@ struct TPublishedCatalogue
     bool HasSubBranches(qint32 container) const;
 };
 
-// The folder of the catalogue texts and the folder of the question pictures on the file cloud.
-inline const QString CatalogueFolder = QStringLiteral("/web/Tavelko");
-inline const QString ModelsFolder = QStringLiteral("web/Tavelko/Models");
-inline const QString PicturesFolder = QStringLiteral("web/DataBase");
-inline const QString ModelListName = QStringLiteral("ModelList.txt");
-inline const QString StructureName = QStringLiteral("DB_Structure.dbstf");
+// The file cloud's folders and names, as every program spells them.
+using CloudLayout::CatalogueFolder;
+using CloudLayout::ModelListName;
+using CloudLayout::ModelsFolder;
+using CloudLayout::PicturesFolder;
+using CloudLayout::StructureName;
 
 // Raises TTavelkoError when the topic structure cannot be fetched or read; with withModels also
 // the model list (its failure likewise) and every model definition it names (a definition that

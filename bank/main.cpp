@@ -1,6 +1,7 @@
 // tavelko-bank: the question bank operator's tool.
 
 #include "TavelkoError.h"
+#include "UnitAtomicSave.h"
 #include "UnitBankCheck.h"
 #include "UnitBankConfig.h"
 #include "UnitBankImport.h"
@@ -11,13 +12,12 @@
 #include "UnitComplaints.h"
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
-#include "UnitTextLines.h"
 #include "UnitTerminalProgress.h"
+#include "UnitTextLines.h"
 #include "UnitVisibleText.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -408,9 +408,7 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
             std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
             return Done;
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-            throw TTavelkoError(QStringLiteral("%1: %2").arg(target, file.errorString()));
+        SaveFileAtomically(target, csv);
         return Done;
     }
     if (verb == u"show") {

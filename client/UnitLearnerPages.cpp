@@ -2,6 +2,7 @@
 
 #include "UnitAtomicSave.h"
 #include "UnitAttemptReport.h"
+#include "UnitCloudLayout.h"
 #include "UnitExamModel.h"
 #include "UnitLearnerData.h"
 #include "UnitMain.h"
@@ -115,7 +116,7 @@ QByteArray TLearnerPages::Solution(const TAttemptQuestion &question)
         TCloudCallbacks callbacks;
         callbacks.OnWait = [](TFtpSession &) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         constexpr qint64 MaxSolutionBytes = 16 * 1024 * 1024;
-        return TTavelkoCloud::DownLoadFile(QStringLiteral("web/DataBase"), file, callbacks, TServerConfig::Load(), MaxSolutionBytes);
+        return TTavelkoCloud::DownLoadFile(CloudLayout::PicturesFolder, file, callbacks, TServerConfig::Load(), MaxSolutionBytes);
     });
 }
 

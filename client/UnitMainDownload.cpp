@@ -1,8 +1,9 @@
 // The download machine: every fetch from the file cloud, the progress panel and its Abort, and
 // the two catalogue pages it feeds (model buttons, topic tree).
 
-#include "UnitMain.h"
+#include "UnitCloudLayout.h"
 #include "UnitLearnerData.h"
+#include "UnitMain.h"
 
 #include "TavelkoError.h"
 #include "UnitActivityIndicator.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-const QString ModelListName = QStringLiteral("ModelList.txt");
-const QString StructureName = QStringLiteral("DB_Structure.dbstf");
 
 } // namespace
 
@@ -52,20 +51,20 @@ void TFormMain::SetDownloadMode(TDownloadMode value)
     case dmModel:
         Files.clear();
         if (value == dmModel) {
-            fDir = QStringLiteral("web/Tavelko/Models");
-            Files << QStringLiteral("%1.ttprf").arg(Models.value(fSelectedModelIndex).Rec.Index);
+            fDir = CloudLayout::ModelsFolder;
+            Files << CloudLayout::ModelFileName(Models.value(fSelectedModelIndex).Rec.Index);
         } else {
-            fDir = QStringLiteral("/web/Tavelko");
-            Files << ModelListName;
+            fDir = CloudLayout::CatalogueFolder;
+            Files << CloudLayout::ModelListName;
             if (value == dmModelList)
-                Files << StructureName;
+                Files << CloudLayout::StructureName;
         }
         SetWait(true);
         TimerDownload.start();
         StatusText->setText(Tr(value == dmModelList ? 14 : value == dmModelListOffline ? 50 : 16));
         break;
     case dmQuestionFiles:
-        fDir = QStringLiteral("web/DataBase");
+        fDir = CloudLayout::PicturesFolder;
         SetWait(true);
         TimerDownload.start();
         StatusText->setText(Tr(22));

@@ -3,14 +3,15 @@
 #include "TavelkoError.h"
 #include "UnitActivityIndicator.h"
 #include "UnitClientInstallation.h"
+#include "UnitCloudLayout.h"
 #include "UnitDataModule.h"
 #include "UnitFileVersion.h"
 #include "UnitInstance.h"
 #include "UnitMessageBox.h"
 #include "UnitPlatform.h"
 #include "UnitTranslate.h"
-#include "UnitUpdateRegistry.h"
 #include "UnitUpdateKey.h"
+#include "UnitUpdateRegistry.h"
 #include "UnitUpdateSignature.h"
 #include "UnitZlib.h"
 
@@ -166,7 +167,7 @@ void TFormMain::TimerStartTimer()
     if (newest > installed && !fFolder.isEmpty()) {
         // The old client keeps its name until the new one is complete and checked.
         fNewest = newest;
-        fAppName = QStringLiteral("Tavelko_%1").arg(newest);
+        fAppName = CloudLayout::ClientFileName(newest);
         wait.Restore();
         SetWait(true);
         Timer.start();
@@ -204,7 +205,7 @@ void TFormMain::TimerTimer()
     };
     // Held in memory until its signature is checked, so bounded: a larger download is cut off.
     const TServerConfig config = TServerConfig::Load();
-    fExeStream = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), fAppName, callbacks, config,
+    fExeStream = TTavelkoCloud::DownLoadFile(CloudLayout::ReleasesFolder, fAppName, callbacks, config,
                                              TClientInstallation::MaxCompressedClientBytes);
     if (fAbort)
         return; // the abort has ended the updater; the old client never left its place
@@ -218,8 +219,8 @@ void TFormMain::TimerTimer()
     const QByteArray publisherKey = UpdateKey::BuiltInPublicKey();
     QByteArray signature;
     if (!publisherKey.isEmpty()) {
-        downloading = fAppName + QStringLiteral(".sig");
-        signature = TTavelkoCloud::DownLoadFile(QStringLiteral("E_Versions"), downloading, callbacks, config,
+        downloading = CloudLayout::SignatureFileName(fAppName);
+        signature = TTavelkoCloud::DownLoadFile(CloudLayout::ReleasesFolder, downloading, callbacks, config,
                                                 UpdateSignature::SignatureBytes);
     }
     if (fAbort)

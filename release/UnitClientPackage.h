@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UnitCloudLayout.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,8 @@ struct TClientPackage
     QByteArray Compressed;
     QByteArray Signature; // empty when packed without a key
 
-    QString FileName() const { return QStringLiteral("Tavelko_%1").arg(Version); }
-    QString SignatureName() const { return FileName() + QStringLiteral(".sig"); }
+    QString FileName() const { return CloudLayout::ClientFileName(Version); }
+    QString SignatureName() const { return CloudLayout::SignatureFileName(FileName()); }
 };
 
 // Packs the client; with a secret key file (of tavelko_publish keygen) signs it. Raises
