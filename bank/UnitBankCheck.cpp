@@ -249,13 +249,12 @@ TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options
         if (const QString shape = AnswerShapeError(format, answer); !shape.isEmpty())
             report.Error("answer", QStringLiteral("%1: %2").arg(who, shape));
         pictureOwner.insert(QuestionPictureName(path), id);
-        const qint32 subject = path.section(u'/', 1, 1).toInt();
-        const auto sub = subExists.constFind(subject);
+        const auto sub = subExists.constFind(PathNumber(path, 1).value_or(-1));
         const auto place = sub == subExists.cend() ? std::nullopt : ParseQuestionPath(path, *sub);
         if (!path.startsWith(root + u'/'))
             report.Error("path", QStringLiteral("%1: does not start with the root \"%2\"").arg(who, root));
         else if (sub == subExists.cend())
-            report.Error("path", QStringLiteral("%1: subject \"%2\" is not in the topic structure").arg(who, path.section(u'/', 1, 1)));
+            report.Error("path", QStringLiteral("%1: subject \"%2\" is not in the topic structure").arg(who, PathField(path, 1)));
         else if (!place)
             report.Error("path", QStringLiteral("%1: does not read as %2/subject/%3topic/name").arg(who, root, *sub ? "branch/" : ""));
         else if (!FindStructureRec(catalogue.Structure, place->Subject, place->SubBranch, place->Topic))

@@ -11,11 +11,6 @@
 
 #include <algorithm>
 
-size_t qHash(const TStructurePlace &place, size_t seed)
-{
-    return qHashMulti(seed, place.Subject, place.SubBranch, place.Topic);
-}
-
 namespace {
 
 bool HasSubBranches(const TStructureList &structure, qint32 subject)
@@ -32,21 +27,21 @@ QString Name(const TStructureList &structure, qint32 subject, qint32 sub, qint32
 }
 
 // "Subject / [Branch /] Topic", empty when the structure has no such topic.
-QString Label(const TStructureList &structure, const TStructurePlace &place)
+QString Label(const TStructureList &structure, const TTopicPlace &place)
 {
-    const QString topic = Name(structure, place.Subject, place.SubBranch, place.Topic);
-    if (topic.isEmpty() || place.Topic == 0)
+    const QString topic = Name(structure, place.subjectBase, place.sub, place.topic);
+    if (topic.isEmpty() || place.topic == 0)
         return {};
-    QStringList parts{Name(structure, place.Subject, 0, 0)};
-    if (place.SubBranch > 0)
-        parts << Name(structure, place.Subject, place.SubBranch, 0);
+    QStringList parts{Name(structure, place.subjectBase, 0, 0)};
+    if (place.sub > 0)
+        parts << Name(structure, place.subjectBase, place.sub, 0);
     parts << topic;
     return parts.join(QStringLiteral(" / "));
 }
 
-QList<TStructurePlace> Topics(const TStructureList &structure)
+QList<TTopicPlace> Topics(const TStructureList &structure)
 {
-    QList<TStructurePlace> topics;
+    QList<TTopicPlace> topics;
     for (const TStructureItem &item : structure) {
         if (item.Rec.ThemeIndex > 0)
             topics.append({item.Rec.PredmetIndex, item.Rec.SubIndex, item.Rec.ThemeIndex});
@@ -54,10 +49,10 @@ QList<TStructurePlace> Topics(const TStructureList &structure)
     return topics;
 }
 
-QString Numbers(const TStructurePlace &place)
+QString Numbers(const TTopicPlace &place)
 {
-    return place.SubBranch > 0 ? QStringLiteral("%1/%2/%3").arg(place.Subject).arg(place.SubBranch).arg(place.Topic)
-                               : QStringLiteral("%1/%2").arg(place.Subject).arg(place.Topic);
+    return place.sub > 0 ? QStringLiteral("%1/%2/%3").arg(place.subjectBase).arg(place.sub).arg(place.topic)
+                               : QStringLiteral("%1/%2").arg(place.subjectBase).arg(place.topic);
 }
 
 } // namespace
@@ -109,7 +104,7 @@ TCatalogueChange CompareCatalogue(const std::optional<TStructureList> &published
             change.Relabeled.append({place, was.isEmpty() ? QStringLiteral("(none)") : was, will, count});
     }
     if (published) {
-        for (const TStructurePlace &place : Topics(before)) {
+        for (const TTopicPlace &place : Topics(before)) {
             if (questions.contains(place))
                 continue;
             const QString was = Label(before, place), will = Label(next, place);
@@ -119,12 +114,12 @@ TCatalogueChange CompareCatalogue(const std::optional<TStructureList> &published
                 change.Renamed.append({place, was, will, 0});
         }
     }
-    for (const TStructurePlace &place : Topics(next)) {
+    for (const TTopicPlace &place : Topics(next)) {
         if (!questions.contains(place) && Label(before, place).isEmpty())
             change.Added.append({place, {}, Label(next, place), 0});
     }
     auto byPlace = [](const TCatalogueChange::TTopic &a, const TCatalogueChange::TTopic &b) {
-        return std::tie(a.Place.Subject, a.Place.SubBranch, a.Place.Topic) < std::tie(b.Place.Subject, b.Place.SubBranch, b.Place.Topic);
+        return std::tie(a.Place.subjectBase, a.Place.sub, a.Place.topic) < std::tie(b.Place.subjectBase, b.Place.sub, b.Place.topic);
     };
     for (QList<TCatalogueChange::TTopic> *list : {&change.Orphaned, &change.Relabeled, &change.Added, &change.Dropped, &change.Renamed})
         std::sort(list->begin(), list->end(), byPlace);
@@ -163,17 +158,13 @@ TCatalogueChange CompareWithBank(const TServerConfig &config, const TStructureLi
     query.Execute();
     TQuestionsPerTopic questions;
     QList<TCatalogueChange::TTopic> unreadable;
-    auto number = [](const QString &text) {
-        bool ok = false;
-        const qint32 value = text.toInt(&ok);
-        return ok && value > 0 ? value : 0;
-    };
+    auto number = [](const QString &field) { return std::max(0, PathNumber(field, 0).value_or(0)); };
     // A Path's topic as the draw reads it with the given structure; nothing when it does not read.
-    auto read = [&](const TStructureList &structure, const QStringList &head, const QString &fourth) -> std::optional<TStructurePlace> {
+    auto read = [&](const TStructureList &structure, const QStringList &head, const QString &fourth) -> std::optional<TTopicPlace> {
         const qint32 subject = number(head.at(1));
-        const TStructurePlace place = HasSubBranches(structure, subject) ? TStructurePlace{subject, number(head.at(2)), number(fourth)}
-                                                                     : TStructurePlace{subject, 0, number(head.at(2))};
-        if (place.Subject == 0 || place.Topic == 0 || (HasSubBranches(structure, subject) && place.SubBranch == 0))
+        const TTopicPlace place = HasSubBranches(structure, subject) ? TTopicPlace{subject, number(head.at(2)), number(fourth)}
+                                                                     : TTopicPlace{subject, 0, number(head.at(2))};
+        if (place.subjectBase == 0 || place.topic == 0 || (HasSubBranches(structure, subject) && place.sub == 0))
             return std::nullopt;
         return place;
     };

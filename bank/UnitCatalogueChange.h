@@ -2,6 +2,7 @@
 
 #include "UnitCatalogue.h"
 #include "UnitConfig.h"
+#include "UnitQuestionPath.h"
 
 #include <QHash>
 #include <QList>
@@ -9,14 +10,6 @@
 #include <QStringList>
 
 #include <optional>
-
-// A topic's place in the structure: subject, sub-branch (0 for none), topic.
-struct TStructurePlace
-{
-    qint32 Subject = 0, SubBranch = 0, Topic = 0;
-    friend bool operator==(const TStructurePlace &, const TStructurePlace &) = default;
-};
-size_t qHash(const TStructurePlace &place, size_t seed = 0);
 
 // What publishing a new topic structure does to the questions already in the bank. A question
 // belongs to a topic by the numbers of its Path, never by the topic's name: a topic dropped leaves
@@ -27,7 +20,7 @@ struct TCatalogueChange
 {
     struct TTopic
     {
-        TStructurePlace Place;
+        TTopicPlace Place;
         QString Before, After; // "Subject / [Branch /] Topic"; empty where the topic is not
         qint64 Questions = 0;
     };
@@ -45,7 +38,7 @@ struct TCatalogueChange
 // The questions of the bank per topic place, read by the numbers of their Paths as a structure
 // with the given subjects' sub-branches would read them. Questions hidden by an unfinished change
 // count too: they are shown once it completes.
-using TQuestionsPerTopic = QHash<TStructurePlace, qint64>;
+using TQuestionsPerTopic = QHash<TTopicPlace, qint64>;
 
 // published: the structure learners have now, none before the first publish.
 TCatalogueChange CompareCatalogue(const std::optional<TStructureList> &published, const TStructureList &next,

@@ -2,6 +2,7 @@
 
 #include "UnitCsv.h"
 #include "UnitExamModel.h"
+#include "UnitQuestionPath.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -21,17 +22,6 @@ QString ExamKey(const TExamModel &exam)
         hash.addData(";");
     }
     return exam.GUIDStr + u'/' + QString::fromLatin1(hash.result().toHex().left(16));
-}
-
-TPathPlace PlaceOfPath(const QString &path, bool subExists)
-{
-    const QStringList fields = path.split(u'/');
-    auto number = [&](int field) {
-        bool ok = false;
-        const int value = field < fields.size() ? fields.at(field).toInt(&ok) : -1;
-        return ok ? value : -1;
-    };
-    return {subExists ? number(2) : 0, number(subExists ? 3 : 2)};
 }
 
 TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths, const QSet<int> &flags,
@@ -76,7 +66,7 @@ TAttempt MakeAttempt(const TExamModel &exam, const QHash<qint64, QString> &paths
                 question.subject = predmet.Name;
                 question.subjectBase = predmet.BaseIndex;
                 if (const auto path = paths.constFind(question.questionId); path != paths.cend()) {
-                    const TPathPlace place = PlaceOfPath(*path, predmet.SubExists);
+                    const TTopicPlace place = TopicPlaceOfPath(*path, predmet.SubExists);
                     question.sub = place.sub;
                     question.topic = place.topic;
                 }

@@ -16,15 +16,6 @@ class TExamModel;
 // drawn from that model shares; the drawn questions tell two such exams apart.
 QString ExamKey(const TExamModel &exam);
 
-// Where a question's path puts it, read as the draw reads it: the sub-branch (0 for a subject
-// without them) and the topic, the field after the subject or after the sub-branch; -1 for a
-// field that holds no number.
-struct TPathPlace
-{
-    int sub = 0;
-    int topic = -1;
-};
-TPathPlace PlaceOfPath(const QString &path, bool subExists);
 
 // One question of a finished exam, as the history, the review and the exports see it.
 struct TAttemptQuestion

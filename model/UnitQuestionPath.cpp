@@ -12,18 +12,43 @@ QString TQuestionPlace::Path() const
     return path + QString::number(Topic) + u'/' + Name;
 }
 
+QString PathField(const QString &path, int field)
+{
+    return path.section(u'/', field, field);
+}
+
+std::optional<qint32> PathNumber(const QString &path, int field)
+{
+    qint32 value = 0;
+    if (field < 0 || field > path.count(u'/') || !ParseInt32(PathField(path, field), value))
+        return std::nullopt;
+    return value;
+}
+
+TTopicPlace TopicPlaceOfPath(const QString &path, bool subExists)
+{
+    TTopicPlace place;
+    place.subjectBase = PathNumber(path, 1).value_or(-1);
+    place.sub = subExists ? PathNumber(path, 2).value_or(-1) : 0;
+    place.topic = PathNumber(path, TopicField(subExists)).value_or(-1);
+    return place;
+}
+
 std::optional<TQuestionPlace> ParseQuestionPath(const QString &path, bool subExists)
 {
     const QStringList fields = path.split(u'/');
-    const qsizetype topicField = subExists ? 3 : 2;
+    const qsizetype topicField = TopicField(subExists);
     if (fields.size() < topicField + 2 || fields.first().isEmpty())
         return std::nullopt;
     TQuestionPlace place;
     place.Root = fields.first();
-    if (!ParseInt32(fields.at(1), place.Subject) || !ParseInt32(fields.at(topicField), place.Topic))
+    const std::optional<qint32> subject = PathNumber(path, 1), topic = PathNumber(path, int(topicField));
+    const std::optional<qint32> sub = subExists ? PathNumber(path, 2) : std::optional<qint32>(0);
+    if (!subject || !topic || !sub)
         return std::nullopt;
-    if (subExists && !ParseInt32(fields.at(2), place.SubBranch))
-        return std::nullopt;
+    place.Subject = *subject;
+    place.Topic = *topic;
+    place.SubBranch = *sub;
     place.Name = fields.mid(topicField + 1).join(u'/');
     for (const QString &field : fields.mid(topicField + 1)) {
         if (field.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,31 @@ struct TQuestionPlace
 // Reads a Path as the draw does: the subject, the sub-branch when the subject has them, a
 // decimal topic and at least one field after it. Nothing when a field does not read.
 std::optional<TQuestionPlace> ParseQuestionPath(const QString &path, bool subExists);
+
+// The one rule by which every reader of a Path (the draw, the learner's index, the history and
+// the mistakes queue, the bank tool) takes its fields: "/"-separated, counted from 0 (the root),
+// a number written in plain decimal digits with at most a leading "-", no blank and no "+".
+QString PathField(const QString &path, int field);
+std::optional<qint32> PathNumber(const QString &path, int field);
+// The field that holds the topic: after the subject, or after its sub-branch.
+inline int TopicField(bool subExists) { return subExists ? 3 : 2; }
+
+// A topic's place in the topic structure, as the history and the queue key it: the subject (its
+// index in the structure), the sub-branch (0 without) and the topic (0: the sub-branch itself).
+struct TTopicPlace
+{
+    int subjectBase = 0;
+    int sub = 0;
+    int topic = 0;
+    bool operator==(const TTopicPlace &) const = default;
+};
+inline size_t qHash(const TTopicPlace &place, size_t seed = 0)
+{
+    return qHashMulti(seed, place.subjectBase, place.sub, place.topic);
+}
+// Where a Path puts its question, by that rule: the sub-branch (0 for a subject without them, -1
+// when its field holds no number) and the topic (-1 when its field holds none).
+TTopicPlace TopicPlaceOfPath(const QString &path, bool subExists);
 
 // The question's picture under the file cloud's question folder: the Path without its first
 // field, with ".png".

@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitExamModel.h"
 #include "UnitPrelvinOS.h"
+#include "UnitQuestionPath.h"
 #include "UnitRegistry.h"
 #include "UnitSqlConnection.h"
 #include "UnitTextLines.h"
@@ -86,11 +87,10 @@ bool TDataModuleMain::InsertComplaint(qint64 QID, qint64 Prelvinr_id, const QStr
 
 qint32 TDataModuleMain::ThemeIndexOfPath(const QString &Path, bool _SubExists)
 {
-    const QString field = Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2);
-    qint32 theme = 0;
-    if (!ParseInt32(field, theme))
-        throw TTavelkoError(QStringLiteral("'%1' is not a valid integer value").arg(field));
-    return theme;
+    const std::optional<qint32> theme = PathNumber(Path, TopicField(_SubExists));
+    if (!theme)
+        throw TTavelkoError(QStringLiteral("'%1' is not a valid integer value").arg(PathField(Path, TopicField(_SubExists))));
+    return *theme;
 }
 
 // The candidates as the bank has them: from the (Format, Path) index alone (it holds the id too),
@@ -213,11 +213,10 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
         QSet<qint64> found;
         for (TBaseQuestion &question : FetchQuestions(chosen)) {
             const size_t pool = poolOf.value(question.Id);
-            qint32 topic = 0;
+            const std::optional<qint32> topic = PathNumber(question.Path, TopicField(_SubExists));
             const bool stillQualifies = question.Format == QFormat
                                         && (states[pool].prefix.isEmpty() || question.Path.startsWith(states[pool].prefix))
-                                        && ParseInt32(question.Path.section(u'/', _SubExists ? 3 : 2, _SubExists ? 3 : 2), topic)
-                                        && topic <= pools[pool].MaxThemeIndex;
+                                        && topic && *topic <= pools[pool].MaxThemeIndex;
             if (!stillQualifies)
                 continue;
             found.insert(question.Id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitAttempt.h"
+#include "UnitQuestionPath.h"
 #include "UnitReadiness.h"
 #include "UnitTopicWeights.h"
 
@@ -53,20 +54,6 @@ struct TAttemptPoint
     double maxScore = 0; // 0 when the attempt did not keep it
     TAttemptKind kind = TAttemptKind::Full;
 };
-
-// Where a name sits in the topic structure: subject, sub-branch (0 without), topic (0: the
-// sub-branch itself).
-struct TTopicPlace
-{
-    int subjectBase = 0;
-    int sub = 0;
-    int topic = 0;
-    bool operator==(const TTopicPlace &) const = default;
-};
-inline size_t qHash(const TTopicPlace &place, size_t seed = 0)
-{
-    return qHashMulti(seed, place.subjectBase, place.sub, place.topic);
-}
 
 // A question in the learner's mistakes queue: answered wrong or left blank, and answered right
 // rights times since (it leaves at MistakeRightsToLeave).

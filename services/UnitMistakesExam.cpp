@@ -2,6 +2,7 @@
 
 #include "UnitAttempt.h"
 #include "UnitExamModel.h"
+#include "UnitQuestionPath.h"
 
 #include <QHash>
 
@@ -32,14 +33,14 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             room.push_back(part->QuestionsCount());
             byPart.emplace_back();
         }
-    QHash<qint64, TPathPlace> placeOf; // as the bank has it now
+    QHash<qint64, TTopicPlace> placeOf; // as the bank has it now
     for (const TBaseQuestion &question : found) {
-        if (question.Path.section(u'/', 0, 0) != rootText)
+        if (PathField(question.Path, 0) != rootText)
             continue;
         size_t index = 0;
         for (const auto &predmet : exam.Predmets) {
-            const bool ofSubject = question.Path.section(u'/', 1, 1) == QString::number(predmet->BaseIndex);
-            const TPathPlace place = PlaceOfPath(question.Path, predmet->SubExists);
+            const TTopicPlace place = TopicPlaceOfPath(question.Path, predmet->SubExists);
+            const bool ofSubject = PathField(question.Path, 1) == QString::number(predmet->BaseIndex);
             const bool marked = ofSubject && place.topic >= 1 && place.topic <= bound(predmet->BaseIndex, place.sub);
             for (const auto &part : predmet->Parts) {
                 if (marked && part->Format == question.Format) {
@@ -64,7 +65,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             if (!known)
                 continue;
             TMistake mistake = *known;
-            const TPathPlace place = placeOf.value(question->Id);
+            const TTopicPlace place = placeOf.value(question->Id);
             mistake.place.sub = place.sub;
             mistake.place.topic = place.topic;
             candidates.push_back(mistake);

@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitDataFolder.h"
 #include "UnitPlatform.h"
+#include "UnitQuestionPath.h"
 #include "UnitSqlConnection.h"
 #include "UnitTextLines.h"
 
@@ -29,8 +30,8 @@ QString NewConnectionName()
 // A field of the path as a number, or null when it is none (the draw then fails, as the bank's does).
 QVariant Field(const QString &path, int field)
 {
-    qint32 value = 0;
-    return ParseInt32(path.section(u'/', field, field), value) ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
+    const std::optional<qint32> value = PathNumber(path, field);
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
 }
 
 // One candidate through a prepared "(Id, Format, Path, T2, T3)" insert.
@@ -381,7 +382,7 @@ std::vector<qint64> TQuestionIndex::Candidates(TSqlConnection &bank, const QStri
         QSqlQuery query(db);
         if (Exec(query, QStringLiteral("SELECT Path FROM candidates WHERE Format = ? AND Path >= ? AND Path < ? AND %1 IS NULL LIMIT 1").arg(topic),
                  {format, prefix, end}) && query.next())
-            return query.value(0).toString().section(u'/', subExists ? 3 : 2, subExists ? 3 : 2);
+            return PathField(query.value(0).toString(), TopicField(subExists));
         return std::nullopt;
     };
     if (broken()) {

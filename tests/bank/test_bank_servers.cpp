@@ -501,8 +501,8 @@ TEST_F(BankTest, APublishThatStrandsOrRelabelsQuestionsIsRefused)
     auto numbers = [](const QList<TCatalogueChange::TTopic> &topics) {
         QStringList out;
         for (const TCatalogueChange::TTopic &t : topics)
-            out << QStringLiteral("%1%2/%3:%4").arg(t.Place.Subject).arg(t.Place.SubBranch ? QStringLiteral("/%1").arg(t.Place.SubBranch) : QString())
-                       .arg(t.Place.Topic).arg(t.Questions);
+            out << QStringLiteral("%1%2/%3:%4").arg(t.Place.subjectBase).arg(t.Place.sub ? QStringLiteral("/%1").arg(t.Place.sub) : QString())
+                       .arg(t.Place.topic).arg(t.Questions);
         return out;
     };
     for (const TCase &c : cases) {

@@ -2,6 +2,7 @@
 
 #include "ExamFixtures.h"
 #include "UnitAttempt.h"
+#include "UnitQuestionPath.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,11 @@ TEST(Attempt, PlacesOfPathsAsTheDrawReadsThem)
         {"DataBase/3/x/1234", false, 0, -1},
         {"DataBase/3", false, 0, -1},
         {"", true, -1, -1},
+        {"DataBase/3/ 7/1234", false, 0, -1}, // one rule with the draw, which fails on it
+        {"DataBase/3/+7/1234", false, 0, -1},
     };
     for (const TCase &c : cases) {
-        const TPathPlace place = PlaceOfPath(c.path, c.subExists);
+        const TTopicPlace place = TopicPlaceOfPath(c.path, c.subExists);
         EXPECT_EQ(place.sub, c.sub) << c.path.toStdString();
         EXPECT_EQ(place.topic, c.topic) << c.path.toStdString();
     }
