@@ -24,7 +24,7 @@ std::optional<TQuestionPlace> ParseQuestionPath(const QString &path, bool subExi
 
 // The one rule by which every reader of a Path (the draw, the learner's index, the history and
 // the mistakes queue, the bank tool) takes its fields: "/"-separated, counted from 0 (the root),
-// a number written in plain decimal digits with at most a leading "-", no blank and no "+".
+// a number written in plain decimal digits with at most a leading sign, and no blank.
 QString PathField(const QString &path, int field);
 std::optional<qint32> PathNumber(const QString &path, int field);
 // The field that holds the topic: after the subject, or after its sub-branch.

@@ -50,7 +50,7 @@ TEST(Attempt, PlacesOfPathsAsTheDrawReadsThem)
         {"DataBase/3", false, 0, -1},
         {"", true, -1, -1},
         {"DataBase/3/ 7/1234", false, 0, -1}, // one rule with the draw, which fails on it
-        {"DataBase/3/+7/1234", false, 0, -1},
+        {"DataBase/3/+7/1234", false, 0, 7}, // a sign, as the draw takes it
     };
     for (const TCase &c : cases) {
         const TTopicPlace place = TopicPlaceOfPath(c.path, c.subExists);
