@@ -52,7 +52,7 @@ QList<TTopicPlace> Topics(const TStructureList &structure)
 QString Numbers(const TTopicPlace &place)
 {
     return place.sub > 0 ? QStringLiteral("%1/%2/%3").arg(place.subjectBase).arg(place.sub).arg(place.topic)
-                               : QStringLiteral("%1/%2").arg(place.subjectBase).arg(place.topic);
+                         : QStringLiteral("%1/%2").arg(place.subjectBase).arg(place.topic);
 }
 
 } // namespace
@@ -163,7 +163,7 @@ TCatalogueChange CompareWithBank(const TServerConfig &config, const TStructureLi
     auto read = [&](const TStructureList &structure, const QStringList &head, const QString &fourth) -> std::optional<TTopicPlace> {
         const qint32 subject = number(head.at(1));
         const TTopicPlace place = HasSubBranches(structure, subject) ? TTopicPlace{subject, number(head.at(2)), number(fourth)}
-                                                                     : TTopicPlace{subject, 0, number(head.at(2))};
+                                                                 : TTopicPlace{subject, 0, number(head.at(2))};
         if (place.subjectBase == 0 || place.topic == 0 || (HasSubBranches(structure, subject) && place.sub == 0))
             return std::nullopt;
         return place;

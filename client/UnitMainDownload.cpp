@@ -20,11 +20,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
-
 QStringList TFormMain::DownloadedLines(size_t index) const
 {
     return index < BufferStreams.size() && BufferStreams[index] ? TextToLines(*BufferStreams[index]) : QStringList();

@@ -152,25 +152,40 @@ void TAnswerControl::SetDownValue(const QPoint &value)
     Draw();
 }
 
+namespace {
+
+// How many cells a kind of sheet is wide and high: a column of A–E; six columns of digits, a
+// sign and a point; three groups of five letters.
+struct TSheetGrid
+{
+    float columns = 0, rows = 0;
+};
+
+TSheetGrid GridOf(TAnswerControlType kind)
+{
+    switch (kind) {
+    case actClassic:
+        return {1, 5};
+    case actDigit:
+        return {6, 13};
+    case actMatch:
+        return {3, 6};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 int TAnswerControl::SheetWidth(const QStringList &formats, int toolHeight)
 {
     // As CellSide: the height decides the cell, and the sheet is so many cells wide.
     const float h = float(toolHeight - 20);
     float widest = 0;
     for (const QString &format : formats) {
-        switch (KindOf(format)) {
-        case actClassic:
-            widest = std::max(widest, h / 5.0f);
-            break;
-        case actDigit:
-            widest = std::max(widest, 6.0f * h / 13.0f);
-            break;
-        case actMatch:
-            widest = std::max(widest, 3.0f * h / 6.0f);
-            break;
-        default:
-            break;
-        }
+        const TSheetGrid grid = GridOf(KindOf(format));
+        if (grid.rows > 0)
+            widest = std::max(widest, grid.columns * h / grid.rows);
     }
     return int(std::ceil(widest)) + 20;
 }
@@ -179,16 +194,8 @@ float TAnswerControl::CellSide() const
 {
     const float w = float(fRect.Right - fRect.Left);
     const float h = float(fRect.Bottom - fRect.Top);
-    switch (fControlType) {
-    case actClassic:
-        return std::min(h / 5.0f, w);
-    case actDigit:
-        return std::min(h / 13.0f, w / 6.0f);
-    case actMatch:
-        return std::min(h / 6.0f, w / 3.0f);
-    default:
-        return 0;
-    }
+    const TSheetGrid grid = GridOf(fControlType);
+    return grid.rows > 0 ? std::min(h / grid.rows, w / grid.columns) : 0;
 }
 
 bool TAnswerControl::IsChosen(const TCell &cell) const

@@ -17,12 +17,20 @@ QString PathField(const QString &path, int field)
     return path.section(u'/', field, field);
 }
 
-std::optional<qint32> PathNumber(const QString &path, int field)
+namespace {
+
+// The rule for one field's text.
+std::optional<qint32> FieldNumber(const QString &field)
 {
     qint32 value = 0;
-    if (field < 0 || field > path.count(u'/') || !ParseInt32(PathField(path, field), value))
-        return std::nullopt;
-    return value;
+    return ParseInt32(field, value) ? std::optional<qint32>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint32> PathNumber(const QString &path, int field)
+{
+    return field < 0 ? std::nullopt : FieldNumber(PathField(path, field));
 }
 
 TTopicPlace TopicPlaceOfPath(const QString &path, bool subExists)
@@ -42,8 +50,8 @@ std::optional<TQuestionPlace> ParseQuestionPath(const QString &path, bool subExi
         return std::nullopt;
     TQuestionPlace place;
     place.Root = fields.first();
-    const std::optional<qint32> subject = PathNumber(path, 1), topic = PathNumber(path, int(topicField));
-    const std::optional<qint32> sub = subExists ? PathNumber(path, 2) : std::optional<qint32>(0);
+    const std::optional<qint32> subject = FieldNumber(fields.at(1)), topic = FieldNumber(fields.at(topicField));
+    const std::optional<qint32> sub = subExists ? FieldNumber(fields.at(2)) : std::optional<qint32>(0);
     if (!subject || !topic || !sub)
         return std::nullopt;
     place.Subject = *subject;

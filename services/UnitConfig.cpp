@@ -117,7 +117,8 @@ QHash<QString, QString> ReadConfigValues(const QString &fileName, const QStringL
     // Last, what the organisation set for every user of the machine fills what is not set here.
     const QHash<QString, QString> machine = Platform::MachineSettings(names);
     for (auto value = machine.cbegin(); value != machine.cend(); ++value)
-        values.insert(value.key(), values.value(value.key(), value.value()));
+        if (!values.contains(value.key()))
+            values.insert(value.key(), value.value());
     return values;
 }
 

@@ -10,6 +10,12 @@ namespace {
 constexpr quint32 ClientSsl = 0x800;
 constexpr int MaxGreeting = 1024;
 
+// A packet's payload length, from the three bytes before its sequence number.
+qsizetype PayloadLength(const QByteArray &packet)
+{
+    return quint8(packet.at(0)) | quint8(packet.at(1)) << 8 | quint8(packet.at(2)) << 16;
+}
+
 } // namespace
 
 TServerGreeting TServerGreeting::Parse(const QByteArray &packet)
@@ -17,8 +23,7 @@ TServerGreeting TServerGreeting::Parse(const QByteArray &packet)
     TServerGreeting greeting;
     if (packet.size() < 5)
         return greeting;
-    const auto byte = [&](qsizetype at) { return quint8(packet.at(at)); };
-    const qsizetype length = byte(0) | byte(1) << 8 | byte(2) << 16;
+    const qsizetype length = PayloadLength(packet);
     const QByteArray payload = packet.mid(4, length);
     if (payload.size() < length || payload.isEmpty())
         return greeting;
@@ -80,11 +85,8 @@ TServerGreeting TServerGreeting::Read(const TEndpoint &endpoint, int timeoutSeco
         if (code != CURLE_OK || received == 0)
             break;
         packet.append(buffer, qsizetype(received));
-        if (packet.size() >= 4) {
-            const qsizetype length = quint8(packet.at(0)) | quint8(packet.at(1)) << 8 | quint8(packet.at(2)) << 16;
-            if (packet.size() >= 4 + length)
-                break;
-        }
+        if (packet.size() >= 4 && packet.size() >= 4 + PayloadLength(packet))
+            break;
     }
     return Parse(packet);
 }
