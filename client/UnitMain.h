@@ -4,7 +4,6 @@
 #include "UnitTavelkoCloud.h"
 #include "UnitTranslate.h"
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -38,7 +37,8 @@ class TLearnerData;
 struct TRecoveryInfo;
 class TLearnerPages;
 class TPracticeButtons;
-class TWeakTopicPlan;
+class TExamAssembly;
+enum class TAttemptKind : qint8;
 class TPaintBox;
 class TQuestionPicture;
 class TReopenManager;
@@ -60,7 +60,7 @@ enum TDownloadMode : quint8 {
 // The client's one window: start page, choice of an exam model and its topics, assembly of the
 // exam, the exam against the clock and its result. One class spread over a source file per
 // concern: UnitMainWindow (construction and layout), UnitMainCommands (start-up and commands),
-// UnitMainDownload (downloads, model buttons, topic tree), UnitMainAssembly (drawing the exam).
+// UnitMainDownload (downloads, model buttons, topic tree), UnitMainAssembly (asking for an exam).
 class TFormMain : public QMainWindow, public ITranslatable
 {
 public:
@@ -92,6 +92,7 @@ public:
     std::unique_ptr<TResultControl> ResultControl;
     std::unique_ptr<TExamRecovery> Recovery;
     std::unique_ptr<TLearnerData> Learner;  // flags, drawn questions and attempts, in the learner's store
+    std::unique_ptr<TExamAssembly> Assembly; // the exam's questions from the bank
     TExamNavigator *Navigator = nullptr;     // the question tree's states, counts and flags
     std::unique_ptr<TExamKeys> ExamKeys;     // answering and moving by key
     TLearnerPages *LearnerPages = nullptr;   // review, progress, export, the draw's preference
@@ -189,10 +190,8 @@ public:
     TCloudCallbacks DownloadCallbacks();
 
     // --- assembly (UnitMainAssembly)
-    // assemble: how the exam's questions are found; the model's own draw when empty.
-    void ButtonCreateClick(const std::function<bool()> &assemble = {});
-    // plan: weak-topic practice's shares of the topics; a uniform draw without.
-    bool DrawExamQuestions(TWeakTopicPlan *plan = nullptr);
+    // A new exam of this kind for the chosen model and marked topics; its pictures follow.
+    void BuildExam(TAttemptKind kind);
 
     // --- taking the exam (UnitMainExam)
     QTimer TimerExam;

@@ -7,6 +7,7 @@
 #include "UnitAnswerControl.h"
 #include "UnitArtwork.h"
 #include "UnitComplain.h"
+#include "UnitExamAssembly.h"
 #include "UnitExamModel.h"
 #include "UnitMessageBox.h"
 #include "UnitPaintBox.h"
@@ -232,11 +233,7 @@ void TFormMain::ButtonReExamClick()
 {
     if (TMessageBox::Confirm(this, Tr(45)) != TMessageBox::Yes)
         return;
-    ExamModel->RestTime = ExamModel->Time;
-    ExamModel->Finished = false;
-    ExamModel->ResetUserAnswers();
-    ExamModel->LastFocusedIndex = -1; // a retake starts over at the first question
-    Learner->StartFreshFlags(); // a retake starts with nothing flagged
+    Assembly->Retake(*ExamModel);
     ShowStartExamButton();
     ShowCard(CardBuildExam);
     ResultControl.reset();

@@ -6,6 +6,7 @@
 #include "UnitLearnerData.h"
 
 #include "TavelkoError.h"
+#include "UnitExamAssembly.h"
 #include "UnitExamModel.h"
 #include "UnitMessageBox.h"
 #include "UnitOpenExamOption.h"
@@ -183,11 +184,7 @@ void TFormMain::LoadOpenedExam()
         dialog.FillExamInfo(*ExamModel);
         const int outcome = ShowOpenExamOption ? ShowOpenExamOption(dialog) : dialog.exec();
         if (outcome == TFormOpenExamOption::ooRetake) {
-            ExamModel->RestTime = ExamModel->Time;
-            ExamModel->Finished = false;
-            ExamModel->ResetUserAnswers();
-            ExamModel->LastFocusedIndex = -1; // a retake starts over at the first question
-            Learner->StartFreshFlags();
+            Assembly->Retake(*ExamModel);
         } else if (outcome != TFormOpenExamOption::ooContinue) {
             CloseExam();
             SetDownloadMode(dmNone);

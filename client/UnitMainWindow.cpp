@@ -22,6 +22,7 @@
 #include "UnitLearnerData.h"
 #include "UnitLearnerPages.h"
 #include "UnitPracticeButtons.h"
+#include "UnitExamAssembly.h"
 #include "UnitQuestionPicture.h"
 
 #include <QAbstractItemView>
@@ -93,7 +94,8 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     BuildNewPage(pages[CardNew]);
     BuildParamsPage(pages[CardParams]);
     LearnerPages = new TLearnerPages(*this);
-    Practice = new TPracticeButtons(*this);
+    Practice = new TPracticeButtons(*qobject_cast<QBoxLayout *>(PanelParams->layout()), *ButtonCreate, *pages[CardBuildExam],
+                                    [this](TAttemptKind kind) { ReportErrors(this, [&] { BuildExam(kind); }); }, this);
     PanelProgress = new QWidget(central);
     BuildProgressPanel(PanelProgress);
     centralLayout->addWidget(PanelProgress);
@@ -143,6 +145,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     Recovery = std::make_unique<TExamRecovery>();
     Recovery->FlagKey = [this] { return Learner ? Learner->FlagKey() : QString(); };
     Learner = std::make_unique<TLearnerData>();
+    Assembly = std::make_unique<TExamAssembly>(*DataModule, *Learner);
     // Told after the step that failed, so that no key or click waits on a message box.
     Learner->TellWriteFailures([this](const QString &message) {
         QMetaObject::invokeMethod(this, [this, message] { TMessageBox::ShowMessage(this, message); }, Qt::QueuedConnection);
@@ -315,7 +318,7 @@ void TFormMain::BuildParamsPage(QWidget *page)
     ButtonCreate = new QPushButton(PanelParams);
     ButtonCreate->setFont(PixelFont(18, QFont::DemiBold));
     ButtonCreate->setMinimumHeight(48);
-    connect(ButtonCreate, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { ButtonCreateClick(); }); });
+    connect(ButtonCreate, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { BuildExam(TAttemptKind::Full); }); });
     auto row = [&](const QIcon &icon, QLabel *label) {
         auto *line = new QHBoxLayout;
         auto *picture = new QLabel(PanelParams);

@@ -201,6 +201,14 @@ bool TExamModel::AdaptToModelList(const TModelList &modelList, bool isInitStart)
     return false;
 }
 
+void TExamModel::NumberQuestions(const std::vector<qint64> &idsInOrder)
+{
+    IDS.clear();
+    qint32 running = 0;
+    for (const qint64 id : idsInOrder)
+        IDS.insert(id, running++);
+}
+
 qint64 TExamModel::GetBaseIndex(qint32 index) const
 {
     for (auto it = IDS.cbegin(); it != IDS.cend(); ++it) {

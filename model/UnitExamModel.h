@@ -128,6 +128,8 @@ public:
     void ResetUserAnswers();
     bool AdaptToModelList(const TModelList &modelList, bool isInitStart);
     qint64 GetBaseIndex(qint32 index) const;
+    // The id table of a newly built exam: each question's id at its absolute index, in order.
+    void NumberQuestions(const std::vector<qint64> &idsInOrder);
 
 private:
     struct TQuestionPlace

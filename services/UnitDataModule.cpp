@@ -145,12 +145,6 @@ std::vector<qint64> TDataModuleMain::Choose(std::vector<qint64> &candidates, con
     return chosen;
 }
 
-TBaseQuestions TDataModuleMain::GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex,
-                                                 bool _SubExists, const QString &SelectToken, const QString &QFormat)
-{
-    return DrawFromPools(ExamModel, _SubExists, QFormat, {{SelectToken, MaxThemeIndex, Count}}, Count);
-}
-
 TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
                                               const std::vector<TDrawPool> &pools, qint32 Total)
 {

@@ -4,6 +4,7 @@
 
 #include "UnitConfig.h"
 #include "UnitQuestionIndex.h"
+#include "UnitQuestionSource.h"
 
 #include <QList>
 #include <QString>
@@ -17,30 +18,11 @@ class TExamModel;
 class TSqlConnection;
 class TTavelkoRegistry;
 
-// One drawn question.
-struct TBaseQuestion
-{
-    qint64 Id = 0;
-    QString Path;
-    QString Answer;
-    QString Format;
-};
-using TBaseQuestions = std::vector<TBaseQuestion>;
-
-// Where one share of a draw comes from: the questions whose Path matches the LIKE pattern Token
-// with a topic of at most MaxThemeIndex, Count of them.
-struct TDrawPool
-{
-    QString Token;
-    qint32 MaxThemeIndex = 0;
-    qint32 Count = 0;
-};
-
 // The question bank. Every operation opens the connection and closes it again on every path, so
 // no connection stays open between operations (the version query aside). A connection that
 // cannot be made raises TTavelkoError with row 7, "Could not connect to network!", in the current
 // language; failures of the server pass to the caller with their own message.
-class TDataModuleMain
+class TDataModuleMain : public TQuestionSource
 {
 public:
     explicit TDataModuleMain(const TServerConfig &config = TServerConfig::Load());
@@ -57,20 +39,15 @@ public:
     // Stores a learner's complaint about a question exactly as typed.
     bool InsertComplaint(qint64 QID, qint64 Prelvinr_id, const QString &message);
 
-    // Draws up to Count questions of one format among those whose Path matches the LIKE pattern
-    // SelectToken and whose topic is at most MaxThemeIndex, none of them already a key of the
-    // exam's IDS. Each drawn id enters IDS with the value -1; the result is sorted by id and is
-    // shorter than Count when fewer new questions exist. IDS stays unchanged on any failure.
-    TBaseQuestions GetBaseQuestions(TExamModel &ExamModel, qint32 Count, qint32 MaxThemeIndex, bool _SubExists,
-                                    const QString &SelectToken, const QString &QFormat);
-    // One draw from several pools, in order, up to Total questions of one format: each pool gives
-    // its Count where it can (none the exam or an earlier pool has), the last makes up what the
-    // others could not. One sync of the index and one fetch for all of them. As GetBaseQuestions
-    // otherwise: drawn ids enter IDS with -1, sorted by id, fewer only when no more qualify.
+    // The bank's draws, through the learner's index of its candidates when one is given.
+    void PrepareDraw(const QHash<qint64, qint64> &seen, TQuestionIndex *index, TQuestionIndex::TProgress progress) override
+    {
+        PreferUnseen(seen);
+        UseIndex(index, std::move(progress));
+    }
     TBaseQuestions DrawFromPools(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
-                                 const std::vector<TDrawPool> &pools, qint32 Total);
-    // The questions of these ids that the bank has, as it has them now, sorted by id.
-    TBaseQuestions GetQuestionsById(const std::vector<qint64> &ids);
+                                 const std::vector<TDrawPool> &pools, qint32 Total) override;
+    TBaseQuestions GetQuestionsById(const std::vector<qint64> &ids) override;
     // The account of an installation identifier, -1 when there is none.
     qint64 GetE_PrelvinrIdByUserGUID(const QString &GUID);
     // With questions seen before (id -> when last seen), a draw takes among the questions that

@@ -1,6 +1,6 @@
 #include "UnitLearnerData.h"
 
-#include "UnitDataModule.h"
+#include "UnitQuestionSource.h"
 #include "UnitExamModel.h"
 #include "UnitTranslate.h"
 
@@ -78,10 +78,9 @@ void TLearnerData::SetFlagged(int question, bool flagged)
     fStore.SetFlagged(fFlagKey, question, flagged);
 }
 
-void TLearnerData::BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestionIndex::TProgress indexProgress)
+void TLearnerData::BeforeDraw(TQuestionSource &source, bool preferUnseen, TQuestionIndex::TProgress indexProgress)
 {
-    bank.PreferUnseen(preferUnseen ? fHistory.SeenQuestions() : QHash<qint64, qint64>());
-    bank.UseIndex(&fIndex, std::move(indexProgress));
+    source.PrepareDraw(preferUnseen ? fHistory.SeenQuestions() : QHash<qint64, qint64>(), &fIndex, std::move(indexProgress));
 }
 
 void TLearnerData::Drawn(const TExamModel &exam, const QHash<qint64, QString> &paths, TAttemptKind kind)

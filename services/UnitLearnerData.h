@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class TDataModuleMain;
+class TQuestionSource;
 class TExamModel;
 
 // The learner's own record as the window uses it, kept in the local store: the flags of an
@@ -47,10 +47,10 @@ public:
     QSet<int> Flags() const;
     void SetFlagged(int question, bool flagged);
 
-    // Before the questions of a new exam are drawn: the bank prefers unseen ones, or not, and
+    // Before the questions of a new exam are drawn: the source prefers unseen ones, or not, and
     // draws through the learner's index of its candidates (beside the store), whose first sync
     // tells its progress.
-    void BeforeDraw(TDataModuleMain &bank, bool preferUnseen, TQuestionIndex::TProgress indexProgress = {});
+    void BeforeDraw(TQuestionSource &source, bool preferUnseen, TQuestionIndex::TProgress indexProgress = {});
     // The questions drawn for the exam (id -> path), and how it was built: its attempts, its
     // retakes' too, are kept as that kind.
     void Drawn(const TExamModel &exam, const QHash<qint64, QString> &paths, TAttemptKind kind = TAttemptKind::Full);

@@ -10,13 +10,13 @@
 #include <cmath>
 #include <tuple>
 
-TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const QString &rootText,
+TBaseQuestions BuildMistakesExam(TQuestionSource &source, TExamModel &exam, const QString &rootText,
                                  const std::vector<TMistake> &queue, const std::function<int(int subjectBase, int sub)> &bound)
 {
     std::vector<qint64> ids;
     for (const TMistake &mistake : queue)
         ids.push_back(mistake.questionId);
-    const TBaseQuestions found = bank.GetQuestionsById(ids);
+    const TBaseQuestions found = source.GetQuestionsById(ids);
 
     QHash<qint64, const TMistake *> queued;
     for (const TMistake &mistake : queue)
@@ -33,7 +33,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
             room.push_back(part->QuestionsCount());
             byPart.emplace_back();
         }
-    QHash<qint64, TTopicPlace> placeOf; // as the bank has it now
+    QHash<qint64, TTopicPlace> placeOf; // as the source has it now
     for (const TBaseQuestion &question : found) {
         if (PathField(question.Path, 0) != rootText)
             continue;
@@ -54,7 +54,7 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
                 break;
         }
     }
-    // Where more are queued than a part holds: spread over the part's topics as the bank has
+    // Where more are queued than a part holds: spread over the part's topics as the source has
     // them now, never answered right first, then the oldest.
     size_t taken = 0;
     for (size_t i = 0; i < byPart.size(); ++i) {
@@ -85,19 +85,19 @@ TBaseQuestions BuildMistakesExam(TDataModuleMain &bank, TExamModel &exam, const 
     exam.Time = std::max(1, qint32(std::ceil(perQuestion * double(taken))));
     exam.WarningTime = qint32(std::floor(warningShare * exam.Time));
     exam.RestTime = exam.Time;
-    exam.IDS.clear();
 
     TBaseQuestions ordered;
-    qint32 running = 0;
+    std::vector<qint64> order;
     for (size_t i = 0; i < parts.size(); ++i) {
         parts[i]->Answer.clear();
         parts[i]->UserAnswer = parts[i]->Format.repeated(qsizetype(byPart[i].size())); // nothing answered yet
         for (const TBaseQuestion *question : byPart[i]) {
             parts[i]->Answer += question->Answer;
-            exam.IDS.insert(question->Id, running++);
+            order.push_back(question->Id);
             ordered.push_back(*question);
         }
     }
+    exam.NumberQuestions(order);
     return ordered;
 }
 

@@ -1,6 +1,6 @@
 #include "UnitWeakTopicDraw.h"
 
-TBaseQuestions DrawWeighted(TDataModuleMain &bank, TExamModel &exam, const QString &prefix, bool subExists, qint32 maxTheme,
+TBaseQuestions DrawWeighted(TQuestionSource &source, TExamModel &exam, const QString &prefix, bool subExists, qint32 maxTheme,
                             const QString &format, const std::vector<int> &shares, qint32 count)
 {
     std::vector<TDrawPool> pools;
@@ -8,5 +8,5 @@ TBaseQuestions DrawWeighted(TDataModuleMain &bank, TExamModel &exam, const QStri
         if (shares[size_t(topic - 1)] > 0)
             pools.push_back({prefix + QString::number(topic) + QStringLiteral("/%"), topic, shares[size_t(topic - 1)]});
     pools.push_back({prefix + QStringLiteral("%"), maxTheme, 0}); // whatever the topics could not give
-    return bank.DrawFromPools(exam, subExists, format, pools, count);
+    return source.DrawFromPools(exam, subExists, format, pools, count);
 }

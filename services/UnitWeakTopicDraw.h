@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitDataModule.h"
+#include "UnitQuestionSource.h"
 
 #include <QString>
 
@@ -9,9 +9,9 @@
 class TExamModel;
 
 // One part's draw for weak-topic practice: shares[t - 1] of its questions from topic t (each by
-// the bank's own draw: uniform within the topic, unseen first, none the exam has), then whatever
+// the source's own draw: uniform within the topic, unseen first, none the exam has), then whatever
 // the topics could not give from all of the part's marked topics, so that fewer than count come
 // only when no more qualify. prefix is the part's pattern without its "%" ("root/p/" or
 // "root/p/b/"); topics beyond maxTheme are never drawn. Sorted by id, as one draw is.
-TBaseQuestions DrawWeighted(TDataModuleMain &bank, TExamModel &exam, const QString &prefix, bool subExists, qint32 maxTheme,
+TBaseQuestions DrawWeighted(TQuestionSource &source, TExamModel &exam, const QString &prefix, bool subExists, qint32 maxTheme,
                             const QString &format, const std::vector<int> &shares, qint32 count);

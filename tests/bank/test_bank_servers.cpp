@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -695,6 +696,7 @@ TEST_F(BankTest, AnUploadCutShortIsWrittenAgainOrFailsTheImport)
 QByteArray WaitForStep(QProcess &process, const QString &step)
 {
     QByteArray said;
+    process.setReadChannel(QProcess::StandardError); // the tool tells its steps there: woken as each arrives
     while (!step.isEmpty() && process.state() == QProcess::Running && !said.contains(step.toUtf8())) {
         process.waitForReadyRead(100);
         said += process.readAllStandardError();
@@ -767,27 +769,35 @@ TEST_F(BankTest, AnImportKilledAnywhereIsFinishedByTheNextRun)
     const TTwoVersions versions(Questions, 4000);
     const QString firstPath = versions.First(), secondPath = versions.Second();
     int finished = 0; // runs that found a change cut short by the kill before
-    // Runs the tool; with a step named, kills it that many milliseconds after it says the step began.
-    auto run = [&](const QStringList &arguments, const QString &step = QString(), int killAfterMs = 0) {
+    // Runs the tool; with a step named, kills it that many milliseconds after it says the step
+    // began (none: lets it end). Tells how long it ran on after the step began.
+    auto run = [&](const QStringList &arguments, const QString &step = QString(), int killAfterMs = -1) {
         QProcess process;
         process.start(QStringLiteral(TAVELKO_BANK), arguments);
         process.waitForStarted();
         QByteArray said = WaitForStep(process, step);
-        if (!step.isEmpty() && !process.waitForFinished(killAfterMs))
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        if (!step.isEmpty() && killAfterMs >= 0 && !process.waitForFinished(killAfterMs))
             process.kill();
         process.waitForFinished(120000);
         said += process.readAllStandardError();
         finished += int(said.count("finished first:"));
+        return sinceStep.elapsed();
     };
     auto expectConsistent = [&](const char *when) { versions.ExpectConsistent(TServerConfig::Load(), FtpRoot(), when); };
-    // Each kill comes at a random moment of a random step of the writing.
     const QStringList steps = {"Uploading pictures", "Writing the question bank", "Putting the pictures in place"};
     run({"import", firstPath});
+    // How long a change takes here from its first step on, both ways: the kills are spread over
+    // that time, so that they land within the change on a fast machine and a slow one alike.
+    const qint64 there = run({"import", secondPath, "--replace"}, steps.at(0));
+    const qint64 span = std::min(there, run({"import", firstPath, "--replace"}, steps.at(0)));
+    // Each kill comes at a random moment of a random step of the writing.
     QRandomGenerator random(31);
     for (int round = 0; round < 20; ++round) {
         const bool replace = round % 2 == 0;
         run(replace ? QStringList{"import", secondPath, "--replace"} : QStringList{"import", firstPath, "--replace"},
-            steps.at(round % 3), int(random.bounded(0, 40)));
+            steps.at(round % 3), int(random.bounded(qint64(0), std::max<qint64>(2, span))));
         expectConsistent("after a kill");
     }
     run({"import", secondPath, "--replace"});
