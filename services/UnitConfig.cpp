@@ -70,6 +70,28 @@ TTlsMode ParseTlsMode(const QString &text)
     return TTlsMode::Verify;
 }
 
+bool IsMirror(const QString &entry)
+{
+    return entry.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString TServerConfig::FtpServers() const
+{
+    QStringList servers;
+    for (const QString &entry : FtpHost.split(u',', Qt::SkipEmptyParts))
+        if (!IsMirror(entry))
+            servers.append(entry);
+    return servers.join(u',');
+}
+
+qsizetype TServerConfig::FtpSourceCount() const
+{
+    qsizetype count = 0;
+    for (const QString &entry : FtpHost.split(u',', Qt::SkipEmptyParts))
+        count += entry.trimmed().isEmpty() ? 0 : 1;
+    return count;
+}
+
 QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort)
 {
     QList<TEndpoint> endpoints;

@@ -37,7 +37,9 @@ QList<TEndpoint> ParseEndpoints(const QString &hosts, quint16 defaultPort);
 // and for TLS TAVELKO_DB_TLS, TAVELKO_DB_TLS_CA, TAVELKO_FTP_TLS, TAVELKO_FTP_TLS_CA (a mode of
 // TTlsMode and a CA file in PEM).
 // A host may be a list ("db1:3306,db2:3306"): replicas or cluster nodes, tried in this order by
-// each operation, the first that answers serving it.
+// each operation, the first that answers serving it. The file cloud's list may also hold HTTPS
+// mirrors of its folder tree ("https://cdn.example/tavelko"), read from in their place in the
+// list and never written to.
 struct TServerConfig
 {
     QString DbHost = QStringLiteral("127.0.0.1");
@@ -55,7 +57,11 @@ struct TServerConfig
     QString FtpTlsCa;
 
     QList<TEndpoint> DbEndpoints() const { return ParseEndpoints(DbHost, DbPort); }
-    QList<TEndpoint> FtpEndpoints() const { return ParseEndpoints(FtpHost, FtpPort); }
+    // The FTP servers of the file cloud's list, without its mirrors.
+    QList<TEndpoint> FtpEndpoints() const { return ParseEndpoints(FtpServers(), FtpPort); }
+    QString FtpServers() const;
+    // Every source of the file cloud's list, in order: FTP servers and HTTPS mirrors.
+    qsizetype FtpSourceCount() const;
 
     // Reads a configuration file of that form, then the environment.
     static TServerConfig LoadFile(const QString &fileName);
@@ -64,6 +70,9 @@ struct TServerConfig
     // The same for the running program's own folder.
     static TServerConfig Load();
 };
+
+// Whether an entry of the file cloud's list is an HTTPS mirror.
+bool IsMirror(const QString &entry);
 
 // The "NAME=value" lines of a configuration file (blank lines and lines starting with "#"
 // ignored), then the environment variables of the given names over them.

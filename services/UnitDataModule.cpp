@@ -10,6 +10,7 @@
 #include "UnitTranslate.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 #include <set>
@@ -81,8 +82,23 @@ bool TDataModuleMain::DoSQL(const QString &SQL, const QList<QVariant> &values)
 
 bool TDataModuleMain::InsertComplaint(qint64 QID, qint64 Prelvinr_id, const QString &message)
 {
-    return DoSQL(QStringLiteral("insert into e_messages(QID,Prelvinr_id,MESSAGE) values(?,?,?)"),
-                 {QVariant(QID), QVariant(Prelvinr_id), QVariant(message)});
+    // The complaint's own key, made here once: a send repeated after its server was lost (it may
+    // have stored the row or not) finds the row of the first instead of adding a second.
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
+    return OnAnyServer([&] {
+        try {
+            return DoSQL(QStringLiteral("insert into e_messages(QID,Prelvinr_id,MESSAGE,ClientKey) values(?,?,?,?)"),
+                         {QVariant(QID), QVariant(Prelvinr_id), QVariant(message), QVariant(key)});
+        } catch (const TSqlError &error) {
+            if (error.Duplicate())
+                return true; // stored by the first send
+            if (!error.UnknownColumn())
+                throw;
+            // A bank whose schema is older than the key: stored as before, without it.
+            return DoSQL(QStringLiteral("insert into e_messages(QID,Prelvinr_id,MESSAGE) values(?,?,?)"),
+                         {QVariant(QID), QVariant(Prelvinr_id), QVariant(message)});
+        }
+    });
 }
 
 qint32 TDataModuleMain::ThemeIndexOfPath(const QString &Path, bool _SubExists)
@@ -147,6 +163,12 @@ std::vector<qint64> TDataModuleMain::Choose(std::vector<qint64> &candidates, con
 
 TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
                                               const std::vector<TDrawPool> &pools, qint32 Total)
+{
+    return OnAnyServer([&] { return DrawOnce(ExamModel, _SubExists, QFormat, pools, Total); });
+}
+
+TBaseQuestions TDataModuleMain::DrawOnce(TExamModel &ExamModel, bool _SubExists, const QString &QFormat,
+                                         const std::vector<TDrawPool> &pools, qint32 Total)
 {
     if (!Connect())
         return {};
@@ -217,7 +239,7 @@ TBaseQuestions TDataModuleMain::DrawFromPools(TExamModel &ExamModel, bool _SubEx
             ++states[pool].found;
             result.push_back(std::move(question));
         }
-        if (indexed) {
+        if (indexed && fLastSync != TQuestionIndex::TSync::Behind) {
             // The index was wrong about these parts: each is read anew from the bank at once,
             // so that every other question it lacks goes now too, not one per round.
             std::set<size_t> stale;
@@ -262,25 +284,29 @@ TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
 
 TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)
 {
-    if (!Connect())
-        return {};
-    TCloseOnExit close(*fConnection);
-    TBaseQuestions questions = FetchQuestions(ids);
-    std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
-    return questions;
+    return OnAnyServer([&] {
+        if (!Connect())
+            return TBaseQuestions();
+        TCloseOnExit close(*fConnection);
+        TBaseQuestions questions = FetchQuestions(ids);
+        std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
+        return questions;
+    });
 }
 
 qint64 TDataModuleMain::GetE_PrelvinrIdByUserGUID(const QString &GUID)
 {
-    if (!Connect())
-        return 0;
-    TCloseOnExit close(*fConnection);
-    TSqlStatement query(*fConnection, QStringLiteral("SELECT Prelvinr_id FROM e_prelvinrs WHERE GUID=?"));
-    query.Bind({GUID});
-    query.Execute();
-    if (!query.Next())
-        return -1;
-    return query.Integer(0);
+    return OnAnyServer([&]() -> qint64 {
+        if (!Connect())
+            return 0;
+        TCloseOnExit close(*fConnection);
+        TSqlStatement query(*fConnection, QStringLiteral("SELECT Prelvinr_id FROM e_prelvinrs WHERE GUID=?"));
+        query.Bind({GUID});
+        query.Execute();
+        if (!query.Next())
+            return -1;
+        return query.Integer(0);
+    });
 }
 
 quint32 TDataModuleMain::GetVersionFromBase()

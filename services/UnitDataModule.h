@@ -5,6 +5,7 @@
 #include "UnitConfig.h"
 #include "UnitQuestionIndex.h"
 #include "UnitQuestionSource.h"
+#include "UnitSqlConnection.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,6 @@
 #include <vector>
 
 class TExamModel;
-class TSqlConnection;
 class TTavelkoRegistry;
 
 // The question bank. Every operation opens the connection and closes it again on every path, so
@@ -77,6 +77,26 @@ public:
     static qint32 ThemeIndexOfPath(const QString &Path, bool _SubExists);
 
 private:
+    // Runs an operation on the bank. When its server is lost on the way (it went away, or left
+    // its cluster), the operation runs once more from the start on the next server of the list:
+    // each operation changes nothing here until it has succeeded, and a complaint is stored once
+    // by its own key. One server alone is not asked twice.
+    template <class Operation> auto OnAnyServer(Operation operation)
+    {
+        try {
+            return operation();
+        } catch (const TSqlError &error) {
+            if (!error.ServerLost() && !error.Conflict())
+                throw;
+            if (error.ServerLost() && fConnection->Config().DbEndpoints().size() < 2)
+                throw;
+            if (error.ServerLost())
+                fConnection->PassOver();
+            return operation();
+        }
+    }
+    TBaseQuestions DrawOnce(TExamModel &ExamModel, bool _SubExists, const QString &QFormat, const std::vector<TDrawPool> &pools,
+                            qint32 Total);
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
     // Ids asked of the bank in one statement at most, so that no statement grows without bound.
     static constexpr size_t FetchSlice = 500;

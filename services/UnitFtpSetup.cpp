@@ -26,15 +26,34 @@ QByteArray EncodePath(const QString &path)
     return encoded;
 }
 
-QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir)
+QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir, bool withMirrors)
 {
     QList<QByteArray> urls;
-    for (const TEndpoint &endpoint : config.FtpEndpoints()) {
-        const QByteArray host = endpoint.host.contains(u':') ? '[' + endpoint.host.toUtf8() + ']'
-                                                             : QUrl::toPercentEncoding(endpoint.host);
-        urls.append("ftp://" + host + ':' + QByteArray::number(endpoint.port) + '/' + EncodePath(dir));
+    for (const QString &entry : config.FtpHost.split(u',', Qt::SkipEmptyParts)) {
+        if (IsMirror(entry)) {
+            if (withMirrors) {
+                QByteArray base = entry.trimmed().toUtf8();
+                while (base.endsWith('/'))
+                    base.chop(1);
+                QString relative = dir;
+                while (relative.startsWith(u'/'))
+                    relative.remove(0, 1);
+                urls.append(relative.isEmpty() ? base : base + '/' + EncodePath(relative));
+            }
+            continue;
+        }
+        for (const TEndpoint &endpoint : ParseEndpoints(entry, config.FtpPort)) {
+            const QByteArray host = endpoint.host.contains(u':') ? '[' + endpoint.host.toUtf8() + ']'
+                                                                 : QUrl::toPercentEncoding(endpoint.host);
+            urls.append("ftp://" + host + ':' + QByteArray::number(endpoint.port) + '/' + EncodePath(dir));
+        }
     }
     return urls;
+}
+
+bool IsMirrorUrl(const QByteArray &base)
+{
+    return base.startsWith("https://");
 }
 
 void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
@@ -47,7 +66,7 @@ void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // With mirrors, each gets a short while to answer before the next is tried.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config.FtpEndpoints().size() > 1 ? 3L : 15L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config.FtpSourceCount() > 1 ? 3L : 15L);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 30L);
     // A transfer that stalls for a minute is given up rather than waited for forever.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -60,7 +79,12 @@ void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
         if (verify && !config.FtpTlsCa.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(config.FtpTlsCa).constData());
+    } else if (!config.FtpTlsCa.isEmpty()) {
+        // HTTPS mirrors are checked whatever the FTP servers' mode, against this CA when given.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(config.FtpTlsCa).constData());
     }
+    // A mirror's refusal (a missing file) fails its request rather than passing for the file.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
 }
 
 } // namespace FtpSetup

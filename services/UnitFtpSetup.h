@@ -19,8 +19,11 @@ void EnsureCurlInitialised();
 // %2F), every segment percent-encoded so that blanks and non-Latin letters travel intact.
 QByteArray EncodePath(const QString &path);
 
-// "ftp://host:port/" + the encoded dir, one per configured server, in the configured order.
-QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir);
+// "ftp://host:port/" + the encoded dir, one per configured server, in the configured order; with
+// mirrors, each HTTPS mirror of the list in its place too, as its URL + "/" + the dir (absolute
+// or relative alike: a mirror serves the tree from the login folder down).
+QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir, bool withMirrors = false);
+bool IsMirrorUrl(const QByteArray &base);
 
 // The account of config, binary transfers with one CWD per folder, timeouts (a short connect
 // timeout when there are mirrors to try next), and explicit TLS on both channels when

@@ -51,7 +51,32 @@ const char *const Schema[] = {
     // The candidate ids of the parts drawn since the index last changed (little-endian 64-bit
     // each): a new run draws those parts without reading the candidates row by row.
     "CREATE TABLE drawn_parts (Part TEXT PRIMARY KEY, Ids BLOB NOT NULL)",
+    // The tokens of the latest revisions that the index passed: a server that is behind it shows
+    // one of them when it holds the same history.
+    "CREATE TABLE tokens (Revision INTEGER PRIMARY KEY, Token TEXT NOT NULL)",
 };
+// How many of the latest revisions' tokens are kept: a node that lags by more is read in full.
+constexpr qint64 KeptTokens = 20000;
+
+// The bank's tokens of the revisions (from, to], kept; those older than the kept ones go.
+bool KeepTokens(QSqlDatabase &db, TSqlConnection &bank, qint64 from, qint64 to)
+{
+    QSqlQuery keep(db);
+    keep.prepare(QStringLiteral("INSERT OR REPLACE INTO tokens (Revision, Token) VALUES (?, ?)"));
+    TSqlStatement tokens(bank, QStringLiteral("SELECT Revision, Token FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
+    tokens.Bind({std::max(from, to - KeptTokens), to});
+    tokens.Execute();
+    while (tokens.Next()) {
+        keep.bindValue(0, tokens.Integer(0));
+        keep.bindValue(1, tokens.Text(1));
+        if (!keep.exec())
+            return false;
+    }
+    QSqlQuery prune(db);
+    prune.prepare(QStringLiteral("DELETE FROM tokens WHERE Revision <= ?"));
+    prune.bindValue(0, to - KeptTokens);
+    return prune.exec();
+}
 // Made after a full sync's rows are in, which is faster than keeping it up on the way. Holds
 // every column a draw reads, so that a draw reads the index alone.
 const char *const DrawIndex = "CREATE INDEX ix_draw ON candidates (Format, Path, T2, T3)";
@@ -184,6 +209,13 @@ TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress
     // A table emptied or cut down without a trigger (TRUNCATE) leaves the revision as it was but
     // not the highest id: ours and the bank's must agree whenever we are in step.
     auto inStep = [&] { return MaxId() == state->MaxId; };
+    if (OpenExisting() && revision < fRevision && !state->Token.isEmpty()) {
+        QSqlQuery passed(QSqlDatabase::database(fConnection));
+        passed.prepare(QStringLiteral("SELECT Token FROM tokens WHERE Revision = ?"));
+        passed.bindValue(0, revision);
+        if (passed.exec() && passed.next() && passed.value(0).toString() == state->Token)
+            return TSync::Behind;
+    }
     if (OpenExisting() && fRevision <= revision && sameHistory()) {
         if (fRevision == revision)
             return inStep() ? TSync::UpToDate : (SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep);
@@ -233,7 +265,8 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, 
             return false;
     }
     QSqlQuery meta(db);
-    if (!Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?, Token = ?"), {to, token}) || !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
+    if ((!token.isEmpty() && !KeepTokens(db, bank, from, to)) || !Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?, Token = ?"), {to, token}) ||
+        !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
         !db.commit())
         return false;
     rollback.dismiss();
@@ -311,7 +344,8 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
         }
         if (progress)
             progress(total, total);
-        if (!query.exec(QString::fromLatin1(DrawIndex)) || !Exec(query, QStringLiteral("INSERT INTO meta (Revision, Token) VALUES (?, ?)"), {revision, token}) ||
+        if (!query.exec(QString::fromLatin1(DrawIndex)) || (!token.isEmpty() && !KeepTokens(db, bank, 0, revision)) ||
+            !Exec(query, QStringLiteral("INSERT INTO meta (Revision, Token) VALUES (?, ?)"), {revision, token}) ||
             !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)) || !db.commit())
             return false;
         return true;

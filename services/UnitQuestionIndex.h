@@ -20,12 +20,14 @@ class TSqlConnection;
 class TQuestionIndex
 {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     enum class TSync {
         UpToDate,    // nothing changed in the bank
         Changes,     // the changes since the index's revision applied
         Full,        // made anew from the whole bank
+        Behind,      // the server is behind the index in the same history (a cluster node that lags or
+                     // rejoins): the index is used as it is, and none of it is read anew from that server
         NoChangeLog, // the bank keeps no change log (or the account may not read it): draw as before
         CannotKeep   // the index cannot be written here (a read-only folder): draw as before
     };

@@ -7,7 +7,9 @@
 
 #include <QFile>
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cstring>
 
@@ -33,7 +35,9 @@ void TSqlConnection::Open()
     // With several servers (replicas, cluster nodes) each gets a short while to answer, in order.
     const QList<TEndpoint> endpoints = fConfig.DbEndpoints();
     QString failure = QStringLiteral("No question bank server is configured");
-    for (const TEndpoint &endpoint : endpoints) {
+    for (qsizetype tried = 0; tried < endpoints.size(); ++tried) {
+        const qsizetype index = (fFirst + tried) % endpoints.size();
+        const TEndpoint &endpoint = endpoints[index];
         MYSQL *handle = mysql_init(nullptr);
         if (!handle)
             throw TTavelkoError(QStringLiteral("Out of memory"));
@@ -89,6 +93,7 @@ void TSqlConnection::Open()
             // The connector takes a server without TLS in clear text unless it verifies: never.
             if (fConfig.DbTls == TTlsMode::Off || mysql_get_ssl_cipher(handle)) {
                 fHandle = handle;
+                fCurrent = index;
                 return;
             }
             failure = QStringLiteral("SSL is required, but the server does not speak it");
@@ -99,6 +104,36 @@ void TSqlConnection::Open()
         mysql_close(handle);
     }
     throw TTavelkoError(failure);
+}
+
+void TSqlConnection::PassOver()
+{
+    Close();
+    const qsizetype count = fConfig.DbEndpoints().size();
+    fFirst = count > 0 ? (fCurrent + 1) % count : 0;
+}
+
+bool TSqlError::ServerLost() const
+{
+    // The connector's lost and gone connections; a cluster node that is not in the primary
+    // component (ER_UNKNOWN_COM_ERROR, "WSREP has not yet prepared node for application use").
+    return fCode == CR_SERVER_LOST || fCode == CR_SERVER_GONE_ERROR || fCode == CR_CONNECTION_ERROR
+           || fCode == CR_CONN_HOST_ERROR || fCode == ER_UNKNOWN_COM_ERROR;
+}
+
+bool TSqlError::Conflict() const
+{
+    return fCode == ER_LOCK_DEADLOCK;
+}
+
+bool TSqlError::Duplicate() const
+{
+    return fCode == ER_DUP_ENTRY;
+}
+
+bool TSqlError::UnknownColumn() const
+{
+    return fCode == ER_BAD_FIELD_ERROR || fCode == ER_COLUMNACCESS_DENIED_ERROR;
 }
 
 void TSqlConnection::Close()
@@ -115,7 +150,7 @@ TSqlStatement::TSqlStatement(TSqlConnection &connection, const QString &sql)
         throw TTavelkoError(QStringLiteral("The question bank connection is closed"));
     fStmt = mysql_stmt_init(connection.Handle());
     if (!fStmt)
-        throw TTavelkoError(QString::fromUtf8(mysql_error(connection.Handle())));
+        throw TSqlError(QString::fromUtf8(mysql_error(connection.Handle())), mysql_errno(connection.Handle()));
     const QByteArray text = sql.toUtf8();
     if (mysql_stmt_prepare(fStmt, text.constData(), text.size()) != 0)
         Fail();
@@ -129,7 +164,7 @@ TSqlStatement::~TSqlStatement()
 
 void TSqlStatement::Fail() const
 {
-    throw TTavelkoError(QString::fromUtf8(mysql_stmt_error(fStmt)));
+    throw TSqlError(QString::fromUtf8(mysql_stmt_error(fStmt)), mysql_stmt_errno(fStmt));
 }
 
 void TSqlStatement::Bind(const QList<QVariant> &values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavelkoError.h"
 #include "UnitConfig.h"
 
 #include <QByteArray>
@@ -14,6 +15,26 @@ struct st_mysql;
 struct st_mysql_stmt;
 struct st_mysql_bind;
 
+// A statement the server refused or could not finish, with the server's or the connector's code.
+class TSqlError : public TTavelkoError
+{
+public:
+    TSqlError(const QString &message, unsigned int code) : TTavelkoError(message), fCode(code) {}
+    unsigned int Code() const { return fCode; }
+    // The server went away (or is a cluster node that is not part of the cluster now): the
+    // statement may have taken effect or not; another server may take it.
+    bool ServerLost() const;
+    // A transaction that lost to another (a deadlock, or a cluster's certification conflict):
+    // nothing of it took effect, and it may be run again.
+    bool Conflict() const;
+    bool Duplicate() const;
+    // A column the table does not have, or that the account may not use: a bank of an older schema.
+    bool UnknownColumn() const;
+
+private:
+    unsigned int fCode;
+};
+
 // One connection to the question bank through MariaDB Connector/C. Texts travel as utf8mb4.
 class TSqlConnection
 {
@@ -27,6 +48,9 @@ public:
     // refuses the login; with TLS configured, naming the server that refused it.
     void Open();
     void Close();
+    // The server of this connection is gone: closes it, and the next Open tries the servers
+    // after it first (the one lost last).
+    void PassOver();
     bool IsOpen() const { return fHandle != nullptr; }
     st_mysql *Handle() const { return fHandle; }
     const TServerConfig &Config() const { return fConfig; }
@@ -36,6 +60,8 @@ private:
 
     TServerConfig fConfig;
     st_mysql *fHandle = nullptr;
+    qsizetype fFirst = 0;   // the server Open tries first
+    qsizetype fCurrent = 0; // the server of the open connection
 };
 
 // A prepared statement: every value reaches the server as a bound parameter, never as SQL text.

@@ -23,7 +23,7 @@ public:
         FtpSetup::EnsureCurlInitialised();
         fMulti = curl_multi_init();
         fCurl = curl_easy_init();
-        fBaseUrls = FtpSetup::BaseUrls(config, dir);
+        fBaseUrls = FtpSetup::BaseUrls(config, dir, true);
         fBaseUrl = fBaseUrls.value(0);
         if (!fCurl || !fMulti)
             return;
@@ -62,6 +62,8 @@ public:
             const QByteArray url = fBaseUrl + '/';
             curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
             rc = Perform(nullptr);
+            if (rc == CURLE_HTTP_RETURNED_ERROR && FtpSetup::IsMirrorUrl(base))
+                rc = CURLE_OK; // a mirror answered (it need not list its folders)
             if (rc == CURLE_OK || fAbort)
                 break;
             if (fTls != TTlsMode::Off)
@@ -78,17 +80,47 @@ public:
     QString Failure() const { return fFailure; }
 
     // Fetches one file of the folder into target, at most maxBytes of it (negative: no bound);
-    // the failure's code when it fails.
+    // the failure's code when it fails. A source that lacks the file, or whose copy is not whole,
+    // is passed over for the other sources of the list, in order, for this file alone.
     CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1)
     {
-        const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(fileName);
+        CURLcode rc = FetchFrom(fBaseUrl, fileName, target, maxBytes);
+        for (const QByteArray &base : std::as_const(fBaseUrls)) {
+            if (rc == CURLE_OK || fAbort || !FileMissing(rc))
+                break;
+            if (base == fBaseUrl)
+                continue;
+            target.clear();
+            rc = FetchFrom(base, fileName, target, maxBytes);
+        }
+        return rc;
+    }
+
+    // Failures of one file at one source, which another source may not share.
+    static bool FileMissing(CURLcode rc)
+    {
+        return rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_ACCESS_DENIED
+               || rc == CURLE_HTTP_RETURNED_ERROR;
+    }
+
+    CURLcode FetchFrom(const QByteArray &base, const QString &fileName, QByteArray &target, qint64 maxBytes)
+    {
+        const QByteArray url = base + '/' + FtpSetup::EncodePath(fileName);
         curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
         fMaxBytes = maxBytes;
         // Bounded: room for the bound at once, so that the buffer is never copied into a larger
         // one on the way (which held old and new at once); only what arrives is touched.
         if (maxBytes >= 0)
             target.reserve(qsizetype(maxBytes));
-        return Perform(&target);
+        CURLcode rc = Perform(&target);
+        // A mirror is a plain web server: a copy it holds cut short (one that stopped half way) or
+        // sends cut short counts as one it lacks; a picture tells by the PNG's missing end.
+        if (FtpSetup::IsMirrorUrl(base)
+            && (rc == CURLE_PARTIAL_FILE
+                || (rc == CURLE_OK && fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+                    && !target.endsWith(QByteArrayView("IEND\xAE\x42\x60\x82", 8)))))
+            rc = CURLE_HTTP_RETURNED_ERROR;
+        return rc;
     }
 
     QString ErrorText(CURLcode rc) const
@@ -243,6 +275,7 @@ bool ConnectionLost(CURLcode rc)
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_WRITE_ERROR:
+    case CURLE_HTTP_RETURNED_ERROR:
         return false;
     default:
         return true;

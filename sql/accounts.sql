@@ -16,7 +16,7 @@ CREATE ROLE IF NOT EXISTS tavelko_operator;
 GRANT SELECT (Id, Format, Path, Answer) ON e_all_questions TO tavelko_learner;
 GRANT SELECT (version) ON e_versions TO tavelko_learner;
 GRANT SELECT (Prelvinr_id, GUID) ON e_prelvinrs TO tavelko_learner;
-GRANT INSERT (QID, Prelvinr_id, MESSAGE) ON e_messages TO tavelko_learner;
+GRANT INSERT (QID, Prelvinr_id, MESSAGE, ClientKey) ON e_messages TO tavelko_learner;
 -- The local index of the draw's candidates: the bank's revision and what changed since.
 GRANT SELECT ON e_bank_state TO tavelko_learner;
 GRANT SELECT ON e_question_changes TO tavelko_learner;

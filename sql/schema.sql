@@ -34,6 +34,10 @@ CREATE TABLE IF NOT EXISTS e_messages (
   PRIMARY KEY (Id),
   KEY ix_qid (QID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+-- Each complaint's own key, made by the client that sends it: a send repeated on another server
+-- after the first was lost (it may have stored the row) finds that row instead of adding a second.
+ALTER TABLE e_messages ADD COLUMN IF NOT EXISTS ClientKey CHAR(32) NULL DEFAULT NULL;
+ALTER TABLE e_messages ADD UNIQUE KEY IF NOT EXISTS ux_client_key (ClientKey);
 
 -- What the operator's tool (tavelko-bank) recorded of each question's pictures when it uploaded
 -- them: the SHA-256 of the question picture's bytes, a hash of its pixels, and its look (a 256-bit

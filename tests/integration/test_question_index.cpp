@@ -131,6 +131,44 @@ TEST_F(QuestionIndexTest, ABankRestoredAndChangedIsFollowedAnew)
     EXPECT_EQ(module.LastSync(), TSync::Full);
 }
 
+// A cluster node that lags (or has just rejoined) is behind the index in the same history: the
+// index is used as it stands and nothing of it is read anew from that node, which may lack what
+// the index holds; a node of another history is read in full.
+TEST_F(QuestionIndexTest, AServerBehindTheIndexInTheSameHistoryCostsNoFullSync)
+{
+    const auto restore = qScopeGuard([] {
+        Sql("UPDATE e_bank_state s JOIN e_question_changes c ON c.Revision = (SELECT MAX(Revision) FROM e_question_changes) "
+            "SET s.Revision = c.Revision, s.Token = c.Token WHERE s.Id = 1");
+    });
+    Add(1, "R/4/1/q1");
+    Add(2, "R/4/1/q2");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    Sql("CREATE OR REPLACE TABLE lagging_state AS SELECT Revision, Token FROM e_bank_state WHERE Id = 1");
+    const auto dropLagging = qScopeGuard([] { Sql("DROP TABLE IF EXISTS lagging_state"); });
+    Add(3, "R/4/1/q3");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2, 3}));
+    EXPECT_EQ(module.LastSync(), TSync::Changes);
+
+    // The node that serves now has seen neither the question's insert nor its removal.
+    Sql("DELETE FROM e_all_questions WHERE Id = 3");
+    Sql("UPDATE e_bank_state s JOIN lagging_state l SET s.Revision = l.Revision, s.Token = l.Token WHERE s.Id = 1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    EXPECT_EQ(module.LastSync(), TSync::Behind);
+    EXPECT_EQ(index.Count(), 3) << "nothing was read anew from the lagging node";
+
+    // Back on a node in step: the removal comes as a change.
+    Sql("UPDATE e_bank_state s JOIN e_question_changes c ON c.Revision = (SELECT MAX(Revision) FROM e_question_changes) "
+        "SET s.Revision = c.Revision, s.Token = c.Token WHERE s.Id = 1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    EXPECT_EQ(module.LastSync(), TSync::Changes);
+    EXPECT_EQ(index.Count(), 2);
+
+    // A node behind in another history (its token of that revision is not ours).
+    Sql("UPDATE e_bank_state s JOIN lagging_state l SET s.Revision = l.Revision, s.Token = UUID() WHERE s.Id = 1");
+    EXPECT_EQ(Exam(5), std::set<qint64>({1, 2}));
+    EXPECT_EQ(module.LastSync(), TSync::Full);
+}
+
 // TRUNCATE fires no trigger: the revision stays, the rows are gone.
 TEST_F(QuestionIndexTest, ATableEmptiedWithoutTriggersIsNoticed)
 {

@@ -1,0 +1,105 @@
+// The file cloud read through HTTPS mirrors of its folder tree (nginx serving the FTP server's
+// folder): in their place in the list, passed over for the next source when down, refused when
+// their certificate does not check, and for one file alone when they lack it or hold it cut short.
+
+#include "ServerEnvironment.h"
+#include "UnitTavelkoCloud.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray Png(const QByteArray &body)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + body + QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+}
+
+void Put(const QString &relative, const QByteArray &content)
+{
+    const QString path = QDir(FtpRoot()).filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString Mirror(const QString &path = QString())
+{
+    return qEnvironmentVariable("TAVELKO_MIRROR_URL") + path;
+}
+
+QString Ftp()
+{
+    return QStringLiteral("127.0.0.1:") + qEnvironmentVariable("TAVELKO_FTP_PORT");
+}
+
+// The learner's configuration with these sources, in order; mirrors checked against the servers' CA.
+TServerConfig Sources(const QStringList &sources, TTlsMode tls = TTlsMode::Off, const QString &ca = qEnvironmentVariable("TAVELKO_SERVERS_CA"))
+{
+    TServerConfig config = TServerConfig::Load();
+    config.FtpHost = sources.join(u',');
+    config.FtpTls = tls;
+    config.FtpTlsCa = ca;
+    return config;
+}
+
+const QStringList Pictures = {"9/1/1/a.png", "9/1/1/b.png", "9/1/1/c.png"};
+
+} // namespace
+
+TEST(Mirrors, AMirrorServesWhatItHoldsWholeAndTheNextSourceTheRest)
+{
+    ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
+    for (const QString &name : Pictures)
+        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    // The mirror's copy of the tree: a whole, a missing and a cut-short picture.
+    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
+    Put("mirror-copy/web/DataBase/9/1/1/a.png", Png("mirror a"));
+    Put("mirror-copy/web/DataBase/9/1/1/c.png", Png("mirror c").left(20));
+
+    QStringList errors;
+    TCloudCallbacks callbacks;
+    callbacks.ReportError = [&](const QString &message) { errors.append(message); };
+    const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", Pictures, callbacks, Sources({Mirror("/mirror-copy"), Ftp()}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].value_or("-"), Png("mirror a"));
+    EXPECT_EQ(files[1].value_or("-"), Png("ftp 9/1/1/b.png")) << "the mirror lacks it";
+    EXPECT_EQ(files[2].value_or("-"), Png("ftp 9/1/1/c.png")) << "the mirror's copy is cut short";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    // The catalogue's absolute folder maps onto the mirror's tree alike.
+    Put("web/Tavelko/mirror-check.txt", "catalogue");
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("/web/Tavelko", "mirror-check.txt", {}, Sources({Mirror()})), "catalogue");
+    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
+}
+
+TEST(Mirrors, AMirrorDownOrOfAnotherAuthorityIsPassedOver)
+{
+    ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
+    for (const QString &name : Pictures)
+        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    const QString other = qEnvironmentVariable("TAVELKO_SERVERS_OTHER_CA");
+    const struct
+    {
+        const char *name;
+        TServerConfig config;
+        bool served;
+    } cases[] = {
+        {"a mirror that is down, then the FTP server", Sources({"https://127.0.0.1:1", Ftp()}), true},
+        {"the mirror alone, its certificate checked", Sources({Mirror()}, TTlsMode::Verify), true},
+        {"the mirror alone, its certificate of another authority", Sources({Mirror()}, TTlsMode::Verify, other), false},
+        {"a mirror of another authority, then the FTP server", Sources({Mirror(), Ftp()}, TTlsMode::Off, other), true},
+    };
+    for (const auto &c : cases) {
+        const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", Pictures, {}, c.config);
+        if (!c.served) {
+            EXPECT_TRUE(files.empty()) << c.name;
+            EXPECT_FALSE(TTavelkoCloud::ConnectionFailure().isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(files.size(), 3u) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(files[size_t(i)].value_or("-"), Png("ftp " + Pictures[i].toUtf8())) << c.name;
+    }
+}
