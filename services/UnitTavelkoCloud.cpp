@@ -295,7 +295,7 @@ public:
     bool Entered() const { return fEntered; }
 
 private:
-    static inline bool sBusy = false;
+    static inline thread_local bool sBusy = false; // a call inside a callback runs on the caller's thread
     bool fEntered;
 };
 
