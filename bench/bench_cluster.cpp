@@ -131,6 +131,7 @@ void Learner(int learner, bool allNodes, bool pictures, TRun &run, const QElapse
     TQuestionIndex index(folder.filePath("index.sqlite"));
     TDataModuleMain bank(LearnerConfig(learner, allNodes));
     bank.UseIndex(&index);
+    bank.KeepConnection(std::chrono::seconds(20)); // as the client does
     const TServerConfig cloud = LearnerConfig(learner, allNodes);
     bool first = true;
     for (int exam = 0; !run.stop; ++exam) {
@@ -215,6 +216,19 @@ qint64 StoredComplaints()
     return query.Integer(0) == query.Integer(1) ? query.Integer(0) : -query.Integer(0); // negative: doubled
 }
 
+// Logins every node has taken since it started, summed.
+qint64 Connections()
+{
+    qint64 sum = 0;
+    for (const QString &node : {State(), State() + "/node2", State() + "/node3"}) {
+        QProcess mariadb;
+        mariadb.start("mariadb", {"--defaults-file=" + node + "/root.cnf", "-N", "-B", "-e", "SHOW GLOBAL STATUS LIKE 'Connections'"});
+        mariadb.waitForFinished(30000);
+        sum += QString::fromUtf8(mariadb.readAllStandardOutput()).section(u'\t', 1).trimmed().toLongLong();
+    }
+    return sum;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -278,14 +292,21 @@ int main(int argc, char **argv)
 
     // Exams per minute: the learners' reads spread over three nodes against one node alone.
     double perMinute[2] = {};
+    double connectionsPerExam = 0;
     for (const bool allNodes : {false, true}) {
         TRun run;
+        const qint64 connectionsBefore = Connections();
         RunLearners(run, allNodes, false, 30);
         const auto ok = std::count_if(run.exams.begin(), run.exams.end(), [](const TExamRecord &e) { return e.ok; });
         perMinute[allNodes ? 1 : 0] = double(ok) * 2;
+        if (allNodes && ok > 0)
+            connectionsPerExam = double(Connections() - connectionsBefore) / double(ok);
     }
     std::printf("\nExams per minute, %d learners (draws alone): one node %.0f, three nodes %.0f (%.2fx, goal >= 1.5x)\n",
                 Learners, perMinute[0], perMinute[1], perMinute[0] > 0 ? perMinute[1] / perMinute[0] : 0.0);
+
+    std::printf("Database connections per exam, each learner keeping its own: %.3f (goal <= 1 after the first)\n",
+                connectionsPerExam);
 
     // One exam's 100 pictures of 60 KB: from the mirror against from the FTP server.
     QStringList names;

@@ -114,6 +114,7 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     setAcceptDrops(true);
     QLocale::setDefault(QLocale::c()); // "." for decimals, no grouping, whatever the user's locale
     DataModule = std::make_unique<TDataModuleMain>();
+    DataModule->KeepConnection(std::chrono::seconds(20)); // one login for the operations of a build
     DataModuleMain = DataModule.get();
     TavelkoRegistry = std::make_unique<TTavelkoRegistry>();
 

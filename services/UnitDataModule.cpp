@@ -9,6 +9,7 @@
 #include "UnitTextLines.h"
 #include "UnitTranslate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSet>
 #include <QUuid>
 
@@ -22,16 +23,6 @@ TDataModuleMain *DataModuleMain = nullptr;
 
 namespace {
 
-// Closes the connection when an operation leaves, whichever way it leaves.
-class TCloseOnExit
-{
-public:
-    explicit TCloseOnExit(TSqlConnection &connection) : fConnection(connection) {}
-    ~TCloseOnExit() { fConnection.Close(); }
-
-private:
-    TSqlConnection &fConnection;
-};
 
 std::mt19937_64 FreshGenerator()
 {
@@ -49,6 +40,37 @@ TDataModuleMain::TDataModuleMain(const TServerConfig &config) : fConnection(std:
 
 TDataModuleMain::~TDataModuleMain() = default;
 
+// Ends an operation whichever way it leaves: its connection closed, or kept for a while.
+class TOperationEnd
+{
+public:
+    explicit TOperationEnd(TDataModuleMain &module) : fModule(module) {}
+    ~TOperationEnd() { fModule.OperationEnded(); }
+
+private:
+    TDataModuleMain &fModule;
+};
+
+void TDataModuleMain::KeepConnection(std::chrono::milliseconds idle)
+{
+    fKeep = idle;
+    fIdle.reset();
+    if (idle.count() > 0 && QAbstractEventDispatcher::instance()) {
+        fIdle = std::make_unique<QTimer>();
+        fIdle->setSingleShot(true);
+        fIdle->setInterval(idle);
+        QObject::connect(fIdle.get(), &QTimer::timeout, fIdle.get(), [this] { fConnection->Close(); });
+    }
+}
+
+void TDataModuleMain::OperationEnded()
+{
+    if (fKeep.count() <= 0)
+        fConnection->Close();
+    else if (fIdle)
+        fIdle->start();
+}
+
 bool TDataModuleMain::IsConnected() const
 {
     return fConnection->IsOpen();
@@ -56,6 +78,8 @@ bool TDataModuleMain::IsConnected() const
 
 bool TDataModuleMain::Connect()
 {
+    if (fKeep.count() > 0 && fConnection->IsOpen())
+        return true;
     try {
         fConnection->Open();
     } catch (const TTavelkoError &error) {
@@ -73,7 +97,7 @@ bool TDataModuleMain::DoSQL(const QString &SQL, const QList<QVariant> &values)
 {
     if (!Connect())
         return false;
-    TCloseOnExit close(*fConnection);
+    TOperationEnd end(*this);
     TSqlStatement statement(*fConnection, SQL);
     statement.Bind(values);
     statement.Execute();
@@ -172,7 +196,7 @@ TBaseQuestions TDataModuleMain::DrawOnce(TExamModel &ExamModel, bool _SubExists,
 {
     if (!Connect())
         return {};
-    TCloseOnExit close(*fConnection);
+    TOperationEnd end(*this);
     // The index serves the patterns the assembly makes: a prefix ending in "/", then "%".
     auto prefixOf = [](const QString &token) { return token.endsWith(u'%') ? token.chopped(1) : QString(); };
     auto indexable = [&](const QString &prefix) {
@@ -287,7 +311,7 @@ TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)
     return OnAnyServer([&] {
         if (!Connect())
             return TBaseQuestions();
-        TCloseOnExit close(*fConnection);
+        TOperationEnd end(*this);
         TBaseQuestions questions = FetchQuestions(ids);
         std::sort(questions.begin(), questions.end(), [](const TBaseQuestion &a, const TBaseQuestion &b) { return a.Id < b.Id; });
         return questions;
@@ -299,7 +323,7 @@ qint64 TDataModuleMain::GetE_PrelvinrIdByUserGUID(const QString &GUID)
     return OnAnyServer([&]() -> qint64 {
         if (!Connect())
             return 0;
-        TCloseOnExit close(*fConnection);
+        TOperationEnd end(*this);
         TSqlStatement query(*fConnection, QStringLiteral("SELECT Prelvinr_id FROM e_prelvinrs WHERE GUID=?"));
         query.Bind({GUID});
         query.Execute();

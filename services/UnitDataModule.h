@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 
 #include "UnitConfig.h"
 #include "UnitQuestionIndex.h"
@@ -11,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -71,6 +75,11 @@ public:
     void IdentifyUser(TTavelkoRegistry &registry);
 
     bool IsConnected() const;
+    // Keeps the connection open between operations until it has been idle this long (the
+    // operations of an exam's build then share one login and, with TLS, one handshake); a kept
+    // connection that its server dropped meanwhile is opened again, once. Zero, the default:
+    // every operation opens the connection and closes it again.
+    void KeepConnection(std::chrono::milliseconds idle);
 
     // The topic number of a question path: its third field, or its fourth with sub-branches.
     // Raises TTavelkoError when that field is not a decimal integer.
@@ -78,23 +87,36 @@ public:
 
 private:
     // Runs an operation on the bank. When its server is lost on the way (it went away, or left
-    // its cluster), the operation runs once more from the start on the next server of the list:
-    // each operation changes nothing here until it has succeeded, and a complaint is stored once
-    // by its own key. One server alone is not asked twice.
+    // its cluster's majority), the operation runs again from the start on the next server of the
+    // list, and the next, for a few seconds at most (a cluster that has just lost a node refuses
+    // work on every node until it has agreed on its new membership); a transaction that lost a
+    // conflict to another runs again. Each operation changes nothing here until it has succeeded,
+    // and a complaint is stored once by its own key. One server alone, whose connection was not
+    // kept from an earlier operation, is not asked twice.
     template <class Operation> auto OnAnyServer(Operation operation)
     {
-        try {
-            return operation();
-        } catch (const TSqlError &error) {
-            if (!error.ServerLost() && !error.Conflict())
-                throw;
-            if (error.ServerLost() && fConnection->Config().DbEndpoints().size() < 2)
-                throw;
-            if (error.ServerLost())
-                fConnection->PassOver();
-            return operation();
+        const bool kept = fConnection->IsOpen(); // opened by an earlier operation: it may have gone stale
+        const qsizetype servers = fConnection->Config().DbEndpoints().size();
+        QElapsedTimer waited;
+        waited.start();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return operation();
+            } catch (const TSqlError &error) {
+                if (!error.ServerLost() && !error.Conflict())
+                    throw;
+                if (error.ServerLost() && servers < 2 && !(kept && attempt == 1))
+                    throw;
+                if (attempt > 1 && waited.elapsed() > RetryForMs)
+                    throw;
+                if (error.ServerLost())
+                    fConnection->PassOver();
+                if (attempt >= servers) // every server refused once: a moment for the cluster to settle
+                    QThread::msleep(200);
+            }
         }
     }
+    static constexpr qint64 RetryForMs = 15000;
     TBaseQuestions DrawOnce(TExamModel &ExamModel, bool _SubExists, const QString &QFormat, const std::vector<TDrawPool> &pools,
                             qint32 Total);
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
@@ -105,7 +127,13 @@ private:
     std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
                                std::mt19937_64 &random) const;
 
+    // At the end of every operation: the connection closed, or kept for a while.
+    void OperationEnded();
+    friend class TOperationEnd;
+
     std::unique_ptr<TSqlConnection> fConnection;
+    std::chrono::milliseconds fKeep{0};
+    std::unique_ptr<QTimer> fIdle; // closes a kept connection; none without an event loop
     QHash<qint64, qint64> fSeen;
     TQuestionIndex *fIndex = nullptr;
     TQuestionIndex::TProgress fIndexProgress;

@@ -117,8 +117,10 @@ bool TSqlError::ServerLost() const
 {
     // The connector's lost and gone connections; a cluster node that is not in the primary
     // component (ER_UNKNOWN_COM_ERROR, "WSREP has not yet prepared node for application use").
+    // A commit that the cluster could not take (ER_ERROR_DURING_COMMIT, "not connected to Primary
+    // Component") did not take effect.
     return fCode == CR_SERVER_LOST || fCode == CR_SERVER_GONE_ERROR || fCode == CR_CONNECTION_ERROR
-           || fCode == CR_CONN_HOST_ERROR || fCode == ER_UNKNOWN_COM_ERROR;
+           || fCode == CR_CONN_HOST_ERROR || fCode == ER_UNKNOWN_COM_ERROR || fCode == ER_ERROR_DURING_COMMIT;
 }
 
 bool TSqlError::Conflict() const

@@ -76,13 +76,15 @@ protected:
 TEST_F(Cluster, EveryNodeHoldsTheBankAndServesTheLearner)
 {
     ASSERT_EQ(Nodes().size(), 3);
+    const qint64 revision = Count(AdminConfig(), "SELECT Revision FROM e_bank_state WHERE Id = 1");
     for (int node = 0; node < 3; ++node) {
         const TServerConfig learner = OnNode(TServerConfig::Load(), node);
         EXPECT_EQ(Count(learner, "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'WSREP_CLUSTER_SIZE'"), 3);
         // Galera applies a commit on the other nodes right after it: a moment may pass.
-        for (int i = 0; i < 100 && Count(learner, "SELECT Revision FROM e_bank_state WHERE Id = 1") < Questions; ++i)
+        for (int i = 0; i < 100 && Count(learner, "SELECT Revision FROM e_bank_state WHERE Id = 1") < revision; ++i)
             QThread::msleep(20);
-        EXPECT_EQ(Count(learner, "SELECT Revision FROM e_bank_state WHERE Id = 1"), Questions) << "node " << node;
+        EXPECT_EQ(Count(learner, "SELECT Revision FROM e_bank_state WHERE Id = 1"), revision) << "node " << node;
+        EXPECT_EQ(Count(learner, "SELECT COUNT(*) FROM e_all_questions"), Questions) << "node " << node;
         TDataModuleMain bank(learner);
         TExamModel exam(QString(), 0, 0);
         EXPECT_EQ(bank.GetBaseQuestions(exam, 10, 5, false, "DataBase/1/%", "#").size(), 10u) << "node " << node;
@@ -107,7 +109,8 @@ TEST_F(Cluster, ALearnerWhoseNodeDiesGoesOnAndLosesOrDoublesNothing)
                     ++failedDraws;
             } catch (const std::exception &error) {
                 ++failedDraws;
-                ADD_FAILURE() << "a draw failed: " << error.what();
+                const auto *sql = dynamic_cast<const TSqlError *>(&error);
+                ADD_FAILURE() << "a draw failed: " << error.what() << " (" << (sql ? int(sql->Code()) : 0) << ")";
             }
             try {
                 if (bank.InsertComplaint(1, -1, QStringLiteral("cluster %1").arg(complaints + failedComplaints)))
@@ -116,7 +119,8 @@ TEST_F(Cluster, ALearnerWhoseNodeDiesGoesOnAndLosesOrDoublesNothing)
                     ++failedComplaints;
             } catch (const std::exception &error) {
                 ++failedComplaints;
-                ADD_FAILURE() << "a complaint failed: " << error.what();
+                const auto *sql = dynamic_cast<const TSqlError *>(&error);
+                ADD_FAILURE() << "a complaint failed: " << error.what() << " (" << (sql ? int(sql->Code()) : 0) << ")";
             }
         }
     });

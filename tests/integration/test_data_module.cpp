@@ -12,6 +12,8 @@
 #include "UnitWeakTopicDraw.h"
 
 #include <QRegularExpression>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <map>
@@ -398,6 +400,30 @@ TEST_P(DataModuleTest, AMistakesExamTakesTheQueuedQuestionsThatFit)
     AddPart(AddPredmet(small, "Subject", 4, false), "#", "A");
     EXPECT_EQ(Ids(BuildMistakesExam(module, small, "R", queue, [](int, int) { return 2; })), (std::vector<qint64>{2}));
     EXPECT_EQ(small.Time, 600);
+}
+
+// The learner's client keeps its connection for the operations of a build: one login for them
+// all; a connection the server dropped meanwhile (its idle timeout, a restart) is opened again.
+TEST_P(DataModuleTest, AKeptConnectionServesTheNextOperationsAndComesBackWhenDropped)
+{
+    for (qint64 id = 1; id <= 20; ++id)
+        AddQuestion(id, "#", QStringLiteral("R/4/1/q%1").arg(id), "A");
+    module.KeepConnection(std::chrono::minutes(1));
+    ASSERT_EQ(Draw(5).size(), 5u);
+    EXPECT_TRUE(module.IsConnected()) << "kept for the next operation";
+    // The server drops every connection of the learner's account (this one among them).
+    const QString rootConfig = QDir(qEnvironmentVariable("TAVELKO_TEST_STATE")).filePath("root.cnf");
+    QProcess kill;
+    kill.start("sh", {"-c", QStringLiteral("for id in $(mariadb --defaults-file='%1' -N -B -e \"SELECT ID FROM "
+                                           "information_schema.PROCESSLIST WHERE USER = 'tavelko'\"); do "
+                                           "mariadb --defaults-file='%1' -e \"KILL $id\" && echo killed; done")
+                                .arg(rootConfig)});
+    ASSERT_TRUE(kill.waitForFinished(30000));
+    EXPECT_GE(kill.readAllStandardOutput().count("killed"), 1);
+    EXPECT_TRUE(module.InsertComplaint(1, -1, "after the drop"));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM e_messages WHERE MESSAGE = 'after the drop'"), QStringList{"1"});
+    EXPECT_EQ(Draw(5).size(), 5u);
+    EXPECT_EQ(module.GetQuestionsById({1, 2, 3}).size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, DataModuleTest, ::testing::Values(false, true),
