@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -98,30 +99,26 @@ TEST_F(Cluster, ALearnerWhoseNodeDiesGoesOnAndLosesOrDoublesNothing)
     const auto restart = qScopeGuard([] { Node(0, "start"); }); // back in the cluster whatever fails (none when it runs)
     std::atomic<bool> stop = false;
     std::atomic<int> draws = 0, failedDraws = 0, complaints = 0, failedComplaints = 0;
+    // One step of the learner: counted done when it says so, failed when it says not or throws.
+    auto step = [](const char *what, std::atomic<int> &done, std::atomic<int> &failed, const std::function<bool()> &action) {
+        try {
+            ++(action() ? done : failed);
+        } catch (const std::exception &error) {
+            ++failed;
+            const auto *sql = dynamic_cast<const TSqlError *>(&error);
+            ADD_FAILURE() << what << " failed: " << error.what() << " (" << (sql ? int(sql->Code()) : 0) << ")";
+        }
+    };
     std::thread learner([&] {
         TDataModuleMain bank; // every node, in the order servers.env lists them
         while (!stop) {
-            try {
+            step("a draw", draws, failedDraws, [&] {
                 TExamModel exam(QString(), 0, 0);
-                if (bank.GetBaseQuestions(exam, 20, 5, false, "DataBase/1/%", "#").size() == 20)
-                    ++draws;
-                else
-                    ++failedDraws;
-            } catch (const std::exception &error) {
-                ++failedDraws;
-                const auto *sql = dynamic_cast<const TSqlError *>(&error);
-                ADD_FAILURE() << "a draw failed: " << error.what() << " (" << (sql ? int(sql->Code()) : 0) << ")";
-            }
-            try {
-                if (bank.InsertComplaint(1, -1, QStringLiteral("cluster %1").arg(complaints + failedComplaints)))
-                    ++complaints;
-                else
-                    ++failedComplaints;
-            } catch (const std::exception &error) {
-                ++failedComplaints;
-                const auto *sql = dynamic_cast<const TSqlError *>(&error);
-                ADD_FAILURE() << "a complaint failed: " << error.what() << " (" << (sql ? int(sql->Code()) : 0) << ")";
-            }
+                return bank.GetBaseQuestions(exam, 20, 5, false, "DataBase/1/%", "#").size() == 20;
+            });
+            step("a complaint", complaints, failedComplaints, [&] {
+                return bank.InsertComplaint(1, -1, QStringLiteral("cluster %1").arg(complaints + failedComplaints));
+            });
         }
     });
     auto finish = [&] {
