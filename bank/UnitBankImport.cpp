@@ -182,6 +182,24 @@ QString UploadAll(const TServerConfig &config, const TImportSource &source, QLis
     return failure;
 }
 
+// Whether the change's rows were committed after all, by its journal entry: placing, it takes
+// that entry's questions and goes on to put its pictures in place.
+bool CommittedAfterAll(TSqlConnection &connection, TBankJournal &journal, TJournalEntry &change)
+{
+    try {
+        TSqlStatement(connection, QStringLiteral("SET SESSION wsrep_sync_wait = 1")).Execute();
+    } catch (const TTavelkoError &) {
+        // a server without a cluster: what it answers is all it committed
+    }
+    for (const TJournalEntry &entry : journal.Pending(TJournalEntry::Import)) {
+        if (entry.Id == change.Id && entry.State == TJournalEntry::Placing) {
+            change = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TImportReport ImportQuestions(const TServerConfig &config, const QString &sourceName, const TImportOptions &options,
@@ -368,8 +386,12 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         progress.End(false);
         if (!connection.IsOpen())
             connection.Open(); // the undo needs the bank again; failing that, the next run undoes it
-        return undo(QStringLiteral("The question bank failed: %1. Nothing was imported: the transaction was rolled back "
-                                   "and the uploaded pictures removed").arg(error.Message()));
+        // A commit whose server was lost as it answered may have taken effect (a cluster commits
+        // on every node before the one that was asked replies): the journal tells, read once this
+        // server has applied all that the cluster committed.
+        if (!CommittedAfterAll(connection, journal, change))
+            return undo(QStringLiteral("The question bank failed: %1. Nothing was imported: the transaction was rolled back "
+                                       "and the uploaded pictures removed").arg(error.Message()));
     }
 
     try {

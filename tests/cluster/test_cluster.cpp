@@ -46,6 +46,8 @@ qint64 Count(const TServerConfig &config, const QString &sql, const QList<QVaria
 {
     TSqlConnection connection(config);
     connection.Open();
+    // A causal read: the node first applies everything the cluster committed before it.
+    TSqlStatement(connection, "SET SESSION wsrep_sync_wait = 1").Execute();
     TSqlStatement query(connection, sql);
     query.Bind(values);
     query.Execute();
