@@ -23,7 +23,6 @@ TDataModuleMain *DataModuleMain = nullptr;
 
 namespace {
 
-
 std::mt19937_64 FreshGenerator()
 {
     std::random_device device;

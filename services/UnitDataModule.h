@@ -23,7 +23,8 @@ class TExamModel;
 class TTavelkoRegistry;
 
 // The question bank. Every operation opens the connection and closes it again on every path, so
-// no connection stays open between operations (the version query aside). A connection that
+// no connection stays open between operations (the version query aside), unless KeepConnection
+// keeps it for a while. A connection that
 // cannot be made raises TTavelkoError with row 7, "Could not connect to network!", in the current
 // language; failures of the server pass to the caller with their own message.
 class TDataModuleMain : public TQuestionSource
@@ -111,7 +112,7 @@ private:
                     throw;
                 if (error.ServerLost())
                     fConnection->PassOver();
-                if (attempt >= servers) // every server refused once: a moment for the cluster to settle
+                if (servers > 1 && attempt >= servers) // every server refused once: a moment for the cluster to settle
                     QThread::msleep(200);
             }
         }

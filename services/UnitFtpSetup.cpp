@@ -53,7 +53,7 @@ QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir, bool
 
 bool IsMirrorUrl(const QByteArray &base)
 {
-    return base.startsWith("https://");
+    return base.left(8).toLower() == "https://";
 }
 
 void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)

@@ -60,12 +60,7 @@ const QByteArray Catalogue = R"json({
 
 TServerConfig Operator()
 {
-    TServerConfig config = TServerConfig::Load();
-    config.DbUser = qEnvironmentVariable("TAVELKO_OPERATOR_DB_USER");
-    config.DbPassword = qEnvironmentVariable("TAVELKO_OPERATOR_DB_PASSWORD");
-    config.FtpUser = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_USER");
-    config.FtpPassword = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_PASSWORD");
-    return config;
+    return OperatorConfig();
 }
 
 void Sql(const QString &statement, const QList<QVariant> &values = {})

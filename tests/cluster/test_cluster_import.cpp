@@ -28,16 +28,6 @@ const QByteArray Catalogue = R"json({
 
 constexpr int Questions = 120;
 
-TServerConfig Operator()
-{
-    TServerConfig config = TServerConfig::Load();
-    config.DbUser = qEnvironmentVariable("TAVELKO_OPERATOR_DB_USER");
-    config.DbPassword = qEnvironmentVariable("TAVELKO_OPERATOR_DB_PASSWORD");
-    config.FtpUser = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_USER");
-    config.FtpPassword = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_PASSWORD");
-    return config;
-}
-
 bool Node(int node, const char *what)
 {
     return QProcess::execute(QStringLiteral(TAVELKO_SOURCE_DIR "/scripts/servers"),
@@ -68,7 +58,7 @@ TEST(ClusterImport, ANodeKilledUnderAnImportLeavesItWholeOrAbsentAndTheNextRunFi
         AdminSql(QStringLiteral("DELETE FROM %1").arg(table));
     QDir(FtpRoot() + "/web/DataBase").removeRecursively();
     TProgress progress;
-    PublishCatalogue(Operator(), BuildCatalogue(Catalogue), progress);
+    PublishCatalogue(OperatorConfig(), BuildCatalogue(Catalogue), progress);
 
     QTemporaryDir folder;
     QString manifest = ManifestHeader() + "\r\n";

@@ -13,6 +13,17 @@ inline TServerConfig AdminConfig()
     return config;
 }
 
+// The operator's accounts of servers.env (tavelko-bank's), on the bank and the file cloud.
+inline TServerConfig OperatorConfig()
+{
+    TServerConfig config = TServerConfig::Load();
+    config.DbUser = qEnvironmentVariable("TAVELKO_OPERATOR_DB_USER");
+    config.DbPassword = qEnvironmentVariable("TAVELKO_OPERATOR_DB_PASSWORD");
+    config.FtpUser = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_USER");
+    config.FtpPassword = qEnvironmentVariable("TAVELKO_OPERATOR_FTP_PASSWORD");
+    return config;
+}
+
 // Runs one statement with the tests' own account, its "?" markers bound to the values in order.
 inline void AdminSql(const QString &statement, const QList<QVariant> &values = {})
 {
