@@ -10,6 +10,7 @@
 #include "UnitClientPackage.h"
 #include "UnitClientPublisher.h"
 #include "UnitComplaints.h"
+#include "UnitIndexPublisher.h"
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
@@ -50,6 +51,9 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         the complaints learners sent, and the operator's answers
   publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
         a client update: signed, uploaded, its version recorded
+  index publish [--dry-run]
+        the learners' question index as a snapshot on the file cloud: a learner's first sync
+        takes it there (or from a mirror) and asks the bank only for the changes after it
 
 tavelko-bank COMMAND --help tells more of one command.
 
@@ -129,6 +133,17 @@ reordered, a subject renamed), unless --force-relabel. --dry-run lists every dif
 What learners typed is shown with its control characters made visible. export writes CSV (a field
 a spreadsheet would run as a formula starts with an apostrophe): id, sent, state, question, path,
 picture, answer, learner, message, note, resolved. show of an unknown complaint exits 4.
+)"},
+    {"index", R"(usage: tavelko-bank index publish [--dry-run]
+
+Makes the learners' index of the bank as it is now (every question's id, format and path, no
+answers), compresses it and puts it in the file cloud's web/Index folder, reads it back whole,
+then records its revision, size and SHA-256 in the bank. A learner whose index is made anew (the
+first exam on a new installation, or after the bank was restored) takes the newest recorded
+snapshot from the file cloud's list (HTTPS mirrors first), checks it against the record, and
+reads from the bank only what changed after it; without one it reads the whole question table.
+The two newest snapshots stay, older ones are removed. Publish before a release day, and then
+as often as the bank changes much (nightly, say).
 )"},
     {"publish-client", R"(usage: tavelko-bank publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
 
@@ -469,6 +484,30 @@ int Restored(const TBankConfig &config, TArguments arguments)
     return Done;
 }
 
+int IndexCommand(const TBankConfig &config, TArguments arguments, const QString &verb)
+{
+    if (verb != u"publish")
+        throw TUsageError{QStringLiteral("index takes publish")};
+    const bool dryRun = arguments.Flag("--dry-run");
+    arguments.Words(0);
+    const TIndexPublisher publisher(config.For(TBankConfig::Operator));
+    const TMadeSnapshot made = publisher.Make();
+    const auto described = QStringLiteral("%1 (revision %2, %3 MB, %4 MB inflated)")
+                               .arg(made.Record.Name)
+                               .arg(made.Record.Revision)
+                               .arg(double(made.Record.Size) / 1e6, 0, 'f', 1)
+                               .arg(double(made.Record.Inflated) / 1e6, 0, 'f', 1);
+    if (dryRun) {
+        Out(QStringLiteral("dry run, nothing written: would publish %1").arg(described));
+        return Done;
+    }
+    const TIndexPublication publication = publisher.Publish(made);
+    for (const QString &name : publication.Removed)
+        Out(QStringLiteral("removed the older %1").arg(name));
+    Out(QStringLiteral("published %1").arg(described));
+    return Done;
+}
+
 int PublishClientCommand(const TBankConfig &config, TArguments arguments)
 {
     const bool dryRun = arguments.Flag("--dry-run");
@@ -540,6 +579,8 @@ int RunCommand(const TBankConfig &config, const QString &command, QStringList wo
         return Catalogue(config, TArguments(words), verb);
     if (command == u"complaints")
         return Complaints(config, TArguments(words), verb);
+    if (command == u"index")
+        return IndexCommand(config, TArguments(words), verb);
     throw TUsageError{QStringLiteral("unknown command \"%1\"").arg(command + (verb.isEmpty() ? QString() : u' ' + verb))};
 }
 

@@ -1,8 +1,8 @@
-// Many learners against the question bank on three Galera nodes and the file cloud behind an
-// HTTPS mirror, on servers of its own on loopback, side by side in one run that stops by itself:
-// learners draw exams, fetch their pictures and now and then complain while one node and the
+// Many learners against the question bank on three Galera nodes and the file cloud behind two
+// HTTPS mirrors, on servers of its own on loopback, side by side in one run that stops by itself:
+// learners draw exams, fetch their pictures and now and then complain while one node and one
 // mirror are killed and brought back; then exams per minute on three nodes against one, and one
-// exam's pictures from the mirror against FTP.
+// exam's pictures from a mirror against FTP.
 
 #include "AdminAccount.h"
 #include "ServerEnv.h"
@@ -90,8 +90,8 @@ void Seed()
     }
 }
 
-// One learner's configuration: its own order of the nodes (reads spread over them), the
-// mirror before the FTP server.
+// One learner's configuration: its own order of the nodes and of the mirrors (reads spread over
+// them), the mirrors before the FTP server.
 TServerConfig LearnerConfig(int learner, bool allNodes)
 {
     TServerConfig config = TServerConfig::Load();
@@ -104,7 +104,11 @@ TServerConfig LearnerConfig(int learner, bool allNodes)
         hosts.append(QStringLiteral("%1:%2").arg(node.host).arg(node.port));
     }
     config.DbHost = hosts.join(u',');
-    config.FtpHost = qEnvironmentVariable("TAVELKO_MIRROR_URL") + QStringLiteral(",127.0.0.1");
+    const QStringList mirrors = qEnvironmentVariable("TAVELKO_MIRROR_URLS").split(u',', Qt::SkipEmptyParts);
+    QStringList sources;
+    for (qsizetype i = 0; i < mirrors.size(); ++i)
+        sources.append(mirrors[(learner + i) % mirrors.size()]);
+    config.FtpHost = (sources + QStringList{QStringLiteral("127.0.0.1")}).join(u',');
     config.FtpTlsCa = qEnvironmentVariable("TAVELKO_SERVERS_CA");
     return config;
 }
@@ -234,7 +238,7 @@ qint64 Connections()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("Starting three Galera nodes, an FTP server and an HTTPS mirror...\n");
+    std::printf("Starting three Galera nodes, an FTP server and two HTTPS mirrors...\n");
     if (!Servers({"start", "--reset", "--cluster", "3", "--mirror"})) {
         std::fprintf(stderr, "The servers did not start.\n");
         return 1;
@@ -244,7 +248,7 @@ int main(int argc, char **argv)
     const auto stopServers = qScopeGuard([] { Servers({"stop"}); });
     Seed();
 
-    // Under failure: before (0-20 s), node 1 and the mirror killed at 20 s, both back at 40 s
+    // Under failure: before (0-20 s), node 1 and mirror 1 killed at 20 s, both back at 40 s
     // (the node takes what it missed), after from when it is back until 30 s later.
     {
         TRun run;
@@ -256,11 +260,11 @@ int main(int argc, char **argv)
             if (!killed && at >= 20) {
                 killed = true;
                 Servers({"node", "1", "kill"});
-                Servers({"mirror", "kill"});
+                Servers({"mirror", "1", "kill"});
             }
             if (!restarted && at >= 40) {
                 restarted = true;
-                Servers({"mirror", "start"});
+                Servers({"mirror", "1", "start"});
                 restarter = std::thread([&] {
                     Servers({"node", "1", "start"});
                     back = now.load();
@@ -278,7 +282,7 @@ int main(int argc, char **argv)
             (exam.at < 20 ? before : (back == 0 || exam.at < back) ? during : after).push_back(exam.buildMs);
         }
         const qint64 stored = StoredComplaints();
-        std::printf("\nUnder failure (%d learners, 90 s; node 1 and the mirror killed at 20 s, the mirror back at 40 s, the node "
+        std::printf("\nUnder failure (%d learners, 90 s; node 1 and mirror 1 killed at 20 s, the mirror back at 40 s, the node "
                     "back in the cluster at %.0f s):\n", Learners, back.load());
         std::printf("  exams completed %d, failed %d (goal 0)\n", completed, failed);
         std::printf("  complaints sent %d, failed %d, stored %lld%s (goal equal, none doubled)\n", run.complaintsSent.load(),

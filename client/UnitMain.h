@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitCatalogue.h"
+#include "UnitPictureCache.h"
 #include "UnitTavelkoCloud.h"
 #include "UnitTranslate.h"
 
@@ -76,6 +77,7 @@ public:
     TFtpSession *fFtpObject = nullptr;
     bool fWait = false;
     QStringList Files;
+    QList<TPictureRecord> fPictureRecords; // beside Files while an exam's pictures come
     bool fAbort = false;
     QString fDir;
     TModelList Models;

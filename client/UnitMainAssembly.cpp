@@ -57,6 +57,7 @@ void TFormMain::BuildExam(TAttemptKind kind)
         return;
     }
     Files = exam.Pictures;
+    fPictureRecords = exam.PictureRecords;
     SetDownloadMode(dmStart);
     SetDownloadMode(dmQuestionFiles);
     Practice->ShowReasons(exam.Reasons);

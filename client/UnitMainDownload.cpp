@@ -3,6 +3,7 @@
 
 #include "UnitCloudLayout.h"
 #include "UnitLearnerData.h"
+#include "UnitPictureCache.h"
 #include "UnitMain.h"
 
 #include "TavelkoError.h"
@@ -132,7 +133,9 @@ void TFormMain::SetDownloadMode(TDownloadMode value)
 void TFormMain::TimerDownloadTimer()
 {
     TimerDownload.stop();
-    BufferStreams = TTavelkoCloud::DownLoadFiles(fDir, Files, DownloadCallbacks());
+    // An exam's pictures fetched before come from the learner's picture cache.
+    BufferStreams = fDownloadMode == dmQuestionFiles ? FetchPictures(Learner->Pictures(), fDir, Files, fPictureRecords, DownloadCallbacks())
+                                                     : TTavelkoCloud::DownLoadFiles(fDir, Files, DownloadCallbacks());
     SetWait(false);
     if (fDownloadMode == dmAbort) // the learner aborted: the window is closing already
         return;

@@ -16,6 +16,8 @@ inline const QString ModelsFolder = QStringLiteral("web/Tavelko/Models");
 inline QString ModelFileName(qint32 modelIndex) { return QStringLiteral("%1.ttprf").arg(modelIndex); }
 // The question pictures and their worked solutions (names: see UnitQuestionPath).
 inline const QString PicturesFolder = QStringLiteral("web/DataBase");
+// The published snapshots of the learners' question index (names: see UnitIndexSnapshot).
+inline const QString IndexFolder = QStringLiteral("web/Index");
 // The published clients: "Tavelko_<version>" (compressed) and its signature beside it.
 inline const QString ReleasesFolder = QStringLiteral("E_Versions");
 inline QString ClientFileName(quint32 version) { return QStringLiteral("Tavelko_%1").arg(version); }

@@ -2,6 +2,7 @@
 
 #include "TavelkoError.h"
 #include "UnitExamModel.h"
+#include "UnitIndexSnapshot.h"
 #include "UnitPrelvinOS.h"
 #include "UnitQuestionPath.h"
 #include "UnitRegistry.h"
@@ -204,7 +205,7 @@ TBaseQuestions TDataModuleMain::DrawOnce(TExamModel &ExamModel, bool _SubExists,
     const bool allIndexable = std::all_of(pools.begin(), pools.end(), [&](const TDrawPool &pool) { return indexable(prefixOf(pool.Token)); });
     bool indexed = false;
     if (!pools.empty() && allIndexable) {
-        fLastSync = fIndex->Sync(*fConnection, fIndexProgress);
+        fLastSync = fIndex->Sync(*fConnection, fIndexProgress, SnapshotFetchFromCloud(fConnection->Config()));
         indexed = fLastSync != TQuestionIndex::TSync::NoChangeLog && fLastSync != TQuestionIndex::TSync::CannotKeep;
     }
 
@@ -286,23 +287,42 @@ TBaseQuestions TDataModuleMain::DrawOnce(TExamModel &ExamModel, bool _SubExists,
 
 TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
 {
-    TBaseQuestions questions;
-    for (size_t from = 0; from < ids.size(); from += FetchSlice) {
-        const size_t to = std::min(ids.size(), from + FetchSlice);
-        QStringList marks;
-        QList<QVariant> values;
-        for (size_t i = from; i < to; ++i) {
-            marks.append(QStringLiteral("?"));
-            values.append(ids[i]);
+    // With the record of each picture, where the bank keeps one that this account may read.
+    const auto fetch = [&](bool pictureRecords) {
+        TBaseQuestions questions;
+        const QString columns = pictureRecords ? QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format, p.Sha256, p.Size FROM e_all_questions a "
+                                                                "LEFT JOIN e_question_pictures p ON p.QID = a.Id")
+                                               : QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a");
+        for (size_t from = 0; from < ids.size(); from += FetchSlice) {
+            const size_t to = std::min(ids.size(), from + FetchSlice);
+            QStringList marks;
+            QList<QVariant> values;
+            for (size_t i = from; i < to; ++i) {
+                marks.append(QStringLiteral("?"));
+                values.append(ids[i]);
+            }
+            TSqlStatement query(*fConnection, columns + QStringLiteral(" WHERE a.Id IN (%1)").arg(marks.join(u',')));
+            query.Bind(values);
+            query.Execute();
+            while (query.Next()) {
+                TBaseQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3)};
+                if (pictureRecords && !query.IsNull(4))
+                    question.Picture = {query.Text(4).toLatin1(), query.Integer(5)};
+                questions.push_back(std::move(question));
+            }
         }
-        TSqlStatement query(*fConnection, QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a "
-                                                         "WHERE a.Id IN (%1)").arg(marks.join(u',')));
-        query.Bind(values);
-        query.Execute();
-        while (query.Next())
-            questions.push_back({query.Integer(0), query.Text(1), query.Text(2), query.Text(3)});
+        return questions;
+    };
+    if (fPictureRecords) {
+        try {
+            return fetch(true);
+        } catch (const TSqlError &error) {
+            if (!error.UnknownColumn() && !error.UnknownTable())
+                throw;
+            fPictureRecords = false; // a bank of an older schema, or of older grants
+        }
     }
-    return questions;
+    return fetch(false);
 }
 
 TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)

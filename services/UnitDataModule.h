@@ -139,6 +139,7 @@ private:
     TQuestionIndex *fIndex = nullptr;
     TQuestionIndex::TProgress fIndexProgress;
     TQuestionIndex::TSync fLastSync = TQuestionIndex::TSync::NoChangeLog;
+    bool fPictureRecords = true; // false once the bank told that this account reads no picture records
 };
 
 // The process-wide question bank, set by the main window for the whole run.

@@ -87,8 +87,10 @@ TAssembledExam TExamAssembly::Build(TExamModel *exam, const TStructureList &stru
     }
     if (!assembled.Built)
         return assembled;
-    for (const qint64 id : assembled.Ids)
+    for (const qint64 id : assembled.Ids) {
         assembled.Pictures.append(QuestionPictureName(assembled.Paths.value(id)));
+        assembled.PictureRecords.append(assembled.Records.value(id));
+    }
     fLearner.Drawn(*exam, assembled.Paths, kind);
     fLearner.StartFreshFlags(); // a new exam: nothing flagged, whatever questions it drew
     return assembled;
@@ -117,8 +119,7 @@ bool TExamAssembly::DrawModel(TExamModel &exam, const QString &rootText, const T
         }
         for (const TBaseQuestion &question : questions) {
             part.Answer += question.Answer;
-            assembled.Ids.push_back(question.Id);
-            assembled.Paths.insert(question.Id, question.Path);
+            Add(question, assembled);
         }
         return true;
     };
@@ -151,11 +152,16 @@ bool TExamAssembly::DrawMistakes(TExamModel &exam, const QString &rootText, cons
         assembled.Refusal = TrFormat(169, {qint64(queue.size())});
         return false;
     }
-    for (const TBaseQuestion &question : questions) {
-        assembled.Ids.push_back(question.Id);
-        assembled.Paths.insert(question.Id, question.Path);
-    }
+    for (const TBaseQuestion &question : questions)
+        Add(question, assembled);
     return true;
+}
+
+void TExamAssembly::Add(const TBaseQuestion &question, TAssembledExam &assembled)
+{
+    assembled.Ids.push_back(question.Id);
+    assembled.Paths.insert(question.Id, question.Path);
+    assembled.Records.insert(question.Id, question.Picture);
 }
 
 void TExamAssembly::Retake(TExamModel &exam)

@@ -2,6 +2,7 @@
 
 #include "UnitAttempt.h"
 #include "UnitCatalogue.h"
+#include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@
 class TExamModel;
 class TLearnerData;
 class TQuestionSource;
+struct TBaseQuestion;
 
 // A newly built exam's questions, as the window downloads and shows them.
 struct TAssembledExam
@@ -24,7 +26,9 @@ struct TAssembledExam
     TAttemptKind Kind = TAttemptKind::Full;
     std::vector<qint64> Ids;      // in the exam's order, as its IDS numbers them
     QHash<qint64, QString> Paths; // id -> path, as the learner's history keeps them
+    QHash<qint64, TPictureRecord> Records; // id -> what the bank recorded of its picture
     QStringList Pictures;         // each question's picture under the cloud's question folder, in order
+    QList<TPictureRecord> PictureRecords; // beside Pictures: what the bank recorded of each
     QStringList Reasons;          // why its topics were favoured, under a heading; empty when none were
 };
 
@@ -59,6 +63,7 @@ private:
     bool DrawModel(TExamModel &exam, const QString &rootText, const TStructureList &structure, TAttemptKind kind,
                    TAssembledExam &assembled);
     bool DrawMistakes(TExamModel &exam, const QString &rootText, const TStructureList &structure, TAssembledExam &assembled);
+    static void Add(const TBaseQuestion &question, TAssembledExam &assembled);
 
     TQuestionSource &fSource;
     TLearnerData &fLearner;

@@ -13,7 +13,8 @@
 
 TLearnerData::TLearnerData(const QString &storePath)
     : fStore(storePath), fHistory(fStore),
-      fIndex(QFileInfo(fStore.Path()).dir().filePath(QStringLiteral("question-index.sqlite")))
+      fIndex(QFileInfo(fStore.Path()).dir().filePath(QStringLiteral("question-index.sqlite"))),
+      fPictures(QFileInfo(fStore.Path()).dir().filePath(QStringLiteral("picture-cache")))
 {
 }
 

@@ -4,6 +4,7 @@
 #include "UnitCatalogue.h"
 #include "UnitHistory.h"
 #include "UnitLocalStore.h"
+#include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
 
 #include <QHash>
@@ -27,6 +28,8 @@ public:
 
     TLocalStore &Store() { return fStore; }
     THistory &History() { return fHistory; }
+    // The pictures fetched before (beside the store), for the exams that show them again.
+    TPictureCache &Pictures() { return fPictures; }
     // What the learner should hear about the store at start; empty when all is well.
     QString StartMessage() const;
     // The first failed write of the run, in the learner's words; the exam goes on.
@@ -70,6 +73,7 @@ private:
     TLocalStore fStore;
     THistory fHistory;
     TQuestionIndex fIndex;
+    TPictureCache fPictures;
     QString fFlagKey;
     QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run (kept in the store too)
 };

@@ -2,6 +2,7 @@
 
 #include "TavelkoError.h"
 #include "UnitDataFolder.h"
+#include "UnitIndexSnapshot.h"
 #include "UnitPlatform.h"
 #include "UnitQuestionPath.h"
 #include "UnitSqlConnection.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -89,6 +91,165 @@ bool Exec(QSqlQuery &query, const QString &statement, const QVariantList &values
         query.addBindValue(value);
     return query.exec();
 }
+
+// The key of a kept part: what a draw asks of it.
+QString PartKey(const QString &format, const QString &prefix, bool subExists, qint32 maxTheme)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4").arg(format, prefix).arg(subExists ? 1 : 0).arg(maxTheme);
+}
+
+// The paths under prefix (which ends in "/"): from prefix up to the same text with its last "/"
+// one character on.
+QString EndOfPrefix(const QString &prefix)
+{
+    return prefix.chopped(1) + QChar(u'/' + 1);
+}
+
+// A kept list of a part as it was written: whole 64-bit ids, each a question's. Anything else was
+// not written by us (a damaged file, a hand edit) and is not used.
+std::optional<std::vector<qint64>> ReadKeptIds(const QByteArray &blob)
+{
+    if (blob.isEmpty() || blob.size() % qsizetype(sizeof(qint64)) != 0)
+        return std::nullopt;
+    std::vector<qint64> ids(size_t(blob.size()) / sizeof(qint64));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = qFromLittleEndian<qint64>(blob.constData() + i * sizeof(qint64));
+        if (ids[i] <= 0)
+            return std::nullopt;
+    }
+    return ids;
+}
+
+QByteArray KeptIdsBlob(const std::vector<qint64> &ids)
+{
+    QByteArray blob(qsizetype(ids.size() * sizeof(qint64)), Qt::Uninitialized);
+    for (size_t i = 0; i < ids.size(); ++i)
+        qToLittleEndian<qint64>(ids[i], blob.data() + i * sizeof(qint64));
+    return blob;
+}
+
+struct TCandidate
+{
+    QString format;
+    QString path;
+};
+
+// The kept parts brought along with the changes of a sync, so that the first draw after a change
+// in the bank reads no part anew: a question that left a part is taken out of its list, one that
+// came in is added. A part that a changed question makes doubtful (its topic no number) goes, and
+// so do all when the changes are too many to be worth it.
+class TKeptParts
+{
+public:
+    explicit TKeptParts(QSqlDatabase &db) : fDb(db)
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT Part FROM drawn_parts")))
+            return;
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            const QStringList fields = key.split(u'\n');
+            bool maxOk = false;
+            TPart part;
+            part.key = key;
+            part.format = fields.value(0);
+            part.prefix = fields.value(1);
+            part.subExists = fields.value(2) == u"1";
+            part.maxTheme = fields.value(3).toInt(&maxOk);
+            if (part.prefix.endsWith(u'/'))
+                part.end = EndOfPrefix(part.prefix);
+            else
+                part.drop = true;
+            if (fields.size() != 4 || !maxOk || PartKey(part.format, part.prefix, part.subExists, part.maxTheme) != key)
+                part.drop = true; // not a key of ours
+            fParts.push_back(std::move(part));
+        }
+    }
+
+    // One question changed: as the index had it (none: new to it) and as the bank has it now
+    // (none: gone).
+    void Change(qint64 id, const std::optional<TCandidate> &was, const std::optional<TCandidate> &now)
+    {
+        if (++fChanges > MaxPatched)
+            return;
+        for (TPart &part : fParts) {
+            const TIn in = In(part, was), out = In(part, now);
+            if (in == TIn::Doubtful || out == TIn::Doubtful)
+                part.drop = true;
+            else if (in == TIn::Yes && out == TIn::No)
+                part.removed.insert(id);
+            else if (in == TIn::No && out == TIn::Yes)
+                part.added.push_back(id);
+        }
+    }
+
+    // The parts as they stand after the changes; false when the index could not be written.
+    bool Write()
+    {
+        QSqlQuery drop(fDb), read(fDb), write(fDb);
+        if (fChanges > MaxPatched)
+            return drop.exec(QStringLiteral("DELETE FROM drawn_parts"));
+        drop.prepare(QStringLiteral("DELETE FROM drawn_parts WHERE Part = ?"));
+        read.prepare(QStringLiteral("SELECT Ids FROM drawn_parts WHERE Part = ?"));
+        write.prepare(QStringLiteral("UPDATE drawn_parts SET Ids = ? WHERE Part = ?"));
+        for (TPart &part : fParts) {
+            if (!part.drop && part.removed.isEmpty() && part.added.empty())
+                continue;
+            std::optional<std::vector<qint64>> ids;
+            if (!part.drop) {
+                read.bindValue(0, part.key);
+                if (read.exec() && read.next())
+                    ids = ReadKeptIds(read.value(0).toByteArray());
+                read.finish();
+            }
+            if (ids) {
+                std::erase_if(*ids, [&](qint64 id) { return part.removed.contains(id); });
+                ids->insert(ids->end(), part.added.begin(), part.added.end());
+            }
+            if (!ids || ids->empty()) { // an empty part is never kept
+                drop.bindValue(0, part.key);
+                if (!drop.exec())
+                    return false;
+                continue;
+            }
+            write.bindValue(0, KeptIdsBlob(*ids));
+            write.bindValue(1, part.key);
+            if (!write.exec())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // Beyond this many changed questions (a bank imported anew, say) the parts are read anew.
+    static constexpr qint64 MaxPatched = 100000;
+
+    struct TPart
+    {
+        QString key, format, prefix, end;
+        bool subExists = false;
+        qint32 maxTheme = 0;
+        bool drop = false;
+        QSet<qint64> removed;
+        std::vector<qint64> added;
+    };
+    enum class TIn { No, Yes, Doubtful };
+
+    // Whether a question belongs to a part as the part's draw reads candidates.
+    static TIn In(const TPart &part, const std::optional<TCandidate> &question)
+    {
+        if (!question || question->format != part.format || question->path < part.prefix || question->path >= part.end)
+            return TIn::No;
+        const std::optional<qint32> topic = PathNumber(question->path, TopicField(part.subExists));
+        if (!topic)
+            return TIn::Doubtful;
+        return *topic <= part.maxTheme ? TIn::Yes : TIn::No;
+    }
+
+    QSqlDatabase &fDb;
+    std::vector<TPart> fParts;
+    qint64 fChanges = 0;
+};
 
 } // namespace
 
@@ -178,6 +339,30 @@ std::optional<TBankState> ReadBankState(TSqlConnection &bank)
     return std::nullopt;
 }
 
+// How many revisions the bank's log holds in (from, to]: all of them when it was not cut.
+qint64 LoggedRevisions(TSqlConnection &bank, qint64 from, qint64 to)
+{
+    TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
+    count.Bind({from, to});
+    count.Execute();
+    const qint64 logged = count.Next() ? count.Integer(0) : 0;
+    while (count.Next()) {
+    }
+    return logged;
+}
+
+// The token the bank's log holds for a revision; empty when it holds none.
+QString LoggedToken(TSqlConnection &bank, qint64 revision)
+{
+    TSqlStatement token(bank, QStringLiteral("SELECT Token FROM e_question_changes WHERE Revision = ?"));
+    token.Bind({revision});
+    token.Execute();
+    const QString text = token.Next() ? token.Text(0) : QString();
+    while (token.Next()) {
+    }
+    return text;
+}
+
 } // namespace
 
 qint64 TQuestionIndex::MaxId() const
@@ -186,7 +371,7 @@ qint64 TQuestionIndex::MaxId() const
     return query.exec(QStringLiteral("SELECT COALESCE(MAX(Id), 0) FROM candidates")) && query.next() ? query.value(0).toLongLong() : -1;
 }
 
-TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress &progress)
+TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress &progress, const TSnapshotFetch &fetch)
 {
     const std::optional<TBankState> state = ReadBankState(bank);
     if (!state)
@@ -198,17 +383,19 @@ TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress
             return true; // a bank that keeps no tokens, as before
         if (fRevision == revision)
             return fToken == state->Token;
-        TSqlStatement token(bank, QStringLiteral("SELECT Token FROM e_question_changes WHERE Revision = ?"));
-        token.Bind({fRevision});
-        token.Execute();
-        const bool same = token.Next() && token.Text(0) == fToken;
-        while (token.Next()) {
-        }
-        return same;
+        return LoggedToken(bank, fRevision) == fToken;
     };
     // A table emptied or cut down without a trigger (TRUNCATE) leaves the revision as it was but
     // not the highest id: ours and the bank's must agree whenever we are in step.
     auto inStep = [&] { return MaxId() == state->MaxId; };
+    // Made anew: from the newest published snapshot when one fits, else from the whole bank.
+    auto anew = [&] {
+        if (fetch) {
+            if (const std::optional<TSync> sync = SyncFromSnapshot(bank, revision, state->Token, progress, fetch))
+                return *sync;
+        }
+        return SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep;
+    };
     if (OpenExisting() && revision < fRevision && !state->Token.isEmpty()) {
         QSqlQuery passed(QSqlDatabase::database(fConnection));
         passed.prepare(QStringLiteral("SELECT Token FROM tokens WHERE Revision = ?"));
@@ -218,25 +405,47 @@ TQuestionIndex::TSync TQuestionIndex::Sync(TSqlConnection &bank, const TProgress
     }
     if (OpenExisting() && fRevision <= revision && sameHistory()) {
         if (fRevision == revision)
-            return inStep() ? TSync::UpToDate : (SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep);
+            return inStep() ? TSync::UpToDate : anew();
         // The log must hold every revision since ours; one that was cut short does not.
-        qint64 logged = 0;
-        {
-            TSqlStatement count(bank, QStringLiteral("SELECT COUNT(*) FROM e_question_changes WHERE Revision > ? AND Revision <= ?"));
-            count.Bind({fRevision, revision});
-            count.Execute();
-            logged = count.Next() ? count.Integer(0) : 0;
-            while (count.Next()) {
-            }
-        }
-        if (logged == revision - fRevision) {
+        if (LoggedRevisions(bank, fRevision, revision) == revision - fRevision) {
             if (!ApplyChanges(bank, fRevision, revision, state->Token))
                 return TSync::CannotKeep;
             if (inStep())
                 return TSync::Changes;
         }
     }
-    return SyncFully(bank, progress) ? TSync::Full : TSync::CannotKeep;
+    return anew();
+}
+
+
+std::optional<TQuestionIndex::TSync> TQuestionIndex::SyncFromSnapshot(TSqlConnection &bank, qint64 revision, const QString &token,
+                                                                      const TProgress &progress, const TSnapshotFetch &fetch)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    const std::optional<TIndexSnapshot> snapshot = NewestIndexSnapshot(bank, revision);
+    // Of the bank's history, with every revision after it still in the log.
+    if (!snapshot ||
+        (snapshot->Revision == revision ? snapshot->Token != token
+                                        : LoggedToken(bank, snapshot->Revision) != snapshot->Token ||
+                                              LoggedRevisions(bank, snapshot->Revision, revision) != revision - snapshot->Revision))
+        return std::nullopt;
+    // The connection is not held while the file comes: on a release day every learner's first
+    // sync downloads at once, more of them than the server takes connections.
+    bank.Close();
+    const std::optional<QByteArray> bytes = fetch(*snapshot, progress);
+    Close();
+    bool installed = bytes && WriteIndexSnapshot(*bytes, *snapshot, fPath);
+    if (installed && (!OpenExisting() || fRevision != snapshot->Revision || fToken != snapshot->Token)) {
+        Close(); // not the index the record names: a cache, made anew from the bank
+        QFile::remove(fPath);
+        installed = false;
+    }
+    bank.Open();
+    if (!installed)
+        return std::nullopt;
+    const TSync sync = Sync(bank, progress);
+    return sync == TSync::Full || sync == TSync::CannotKeep ? sync : TSync::FromSnapshot;
 }
 
 bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, const QString &token)
@@ -245,9 +454,11 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, 
     if (!db.transaction())
         return false;
     auto rollback = qScopeGuard([&] { db.rollback(); });
-    QSqlQuery remove(db), upsert(db);
+    QSqlQuery remove(db), upsert(db), before(db);
     remove.prepare(QStringLiteral("DELETE FROM candidates WHERE Id = ?"));
     upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO candidates (Id, Format, Path, T2, T3) VALUES (?, ?, ?, ?, ?)"));
+    before.prepare(QStringLiteral("SELECT Format, Path FROM candidates WHERE Id = ?"));
+    TKeptParts kept(db);
     // Each changed question as it stands now; gone when the bank has it no more.
     TSqlStatement changes(bank, QStringLiteral("SELECT DISTINCT c.QID, q.Format, q.Path FROM e_question_changes c "
                                                "LEFT JOIN e_all_questions q ON q.Id = c.QID WHERE c.Revision > ? AND c.Revision <= ?"));
@@ -255,19 +466,26 @@ bool TQuestionIndex::ApplyChanges(TSqlConnection &bank, qint64 from, qint64 to, 
     changes.Execute();
     while (changes.Next()) {
         const qint64 id = changes.Integer(0);
-        if (changes.IsNull(2)) {
+        std::optional<TCandidate> was, now;
+        before.bindValue(0, id);
+        if (before.exec() && before.next())
+            was = TCandidate{before.value(0).toString(), before.value(1).toString()};
+        before.finish();
+        if (!changes.IsNull(2))
+            now = TCandidate{changes.Text(1), changes.Text(2)};
+        kept.Change(id, was, now);
+        if (!now) {
             remove.bindValue(0, id);
             if (!remove.exec())
                 return false;
             continue;
         }
-        if (!WriteCandidate(upsert, id, changes.Text(1), changes.Text(2)))
+        if (!WriteCandidate(upsert, id, now->format, now->path))
             return false;
     }
     QSqlQuery meta(db);
     if ((!token.isEmpty() && !KeepTokens(db, bank, from, to)) || !Exec(meta, QStringLiteral("UPDATE meta SET Revision = ?, Token = ?"), {to, token}) ||
-        !meta.exec(QStringLiteral("DELETE FROM drawn_parts")) ||
-        !db.commit())
+        !kept.Write() || !db.commit())
         return false;
     rollback.dismiss();
     fRevision = to;
@@ -360,39 +578,13 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
     return OpenExisting();
 }
 
-namespace {
-
-// The paths under prefix (which ends in "/"): from prefix up to the same text with its last "/"
-// one character on.
-QString EndOfPrefix(const QString &prefix)
-{
-    return prefix.chopped(1) + QChar(u'/' + 1);
-}
-
-// A kept list of a part as it was written: whole 64-bit ids, each a question's. Anything else was
-// not written by us (a damaged file, a hand edit) and is not used.
-std::optional<std::vector<qint64>> ReadKeptIds(const QByteArray &blob)
-{
-    if (blob.isEmpty() || blob.size() % qsizetype(sizeof(qint64)) != 0)
-        return std::nullopt;
-    std::vector<qint64> ids(size_t(blob.size()) / sizeof(qint64));
-    for (size_t i = 0; i < ids.size(); ++i) {
-        ids[i] = qFromLittleEndian<qint64>(blob.constData() + i * sizeof(qint64));
-        if (ids[i] <= 0)
-            return std::nullopt;
-    }
-    return ids;
-}
-
-} // namespace
-
 std::vector<qint64> TQuestionIndex::Candidates(TSqlConnection &bank, const QString &format, const QString &prefix, bool subExists,
                                                qint32 maxTheme)
 {
     std::vector<qint64> ids;
     if (!fOpen || !prefix.endsWith(u'/'))
         return ids;
-    const QString key = QStringLiteral("%1\n%2\n%3\n%4").arg(format, prefix).arg(subExists).arg(maxTheme);
+    const QString key = PartKey(format, prefix, subExists, maxTheme);
     if (const auto cached = fCandidates.constFind(key); cached != fCandidates.cend())
         return *cached;
     const QSqlDatabase db = QSqlDatabase::database(fConnection);
@@ -434,11 +626,8 @@ std::vector<qint64> TQuestionIndex::Candidates(TSqlConnection &bank, const QStri
     fCandidates.insert(key, ids);
     if (ids.empty())
         return ids;
-    QByteArray blob(qsizetype(ids.size() * sizeof(qint64)), Qt::Uninitialized);
-    for (size_t i = 0; i < ids.size(); ++i)
-        qToLittleEndian<qint64>(ids[i], blob.data() + i * sizeof(qint64));
     QSqlQuery keep(db);
-    Exec(keep, QStringLiteral("INSERT OR REPLACE INTO drawn_parts (Part, Ids) VALUES (?, ?)"), {key, blob}); // a cache: a failure costs time only
+    Exec(keep, QStringLiteral("INSERT OR REPLACE INTO drawn_parts (Part, Ids) VALUES (?, ?)"), {key, KeptIdsBlob(ids)}); // a cache: a failure costs time only
     return ids;
 }
 

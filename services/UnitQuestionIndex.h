@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TSqlConnection;
+struct TIndexSnapshot;
 
 // The learner's copy of what the draw needs of the question bank: every question's id, format and
 // path, no answers. One SQLite file in the learner's data folder ("question-index.sqlite"), with
@@ -16,7 +18,8 @@ class TSqlConnection;
 // asks the bank only for the drawn questions. A full sync is written to a file of its own and
 // renamed into place when whole, so a sync that is cut off (killed, the server gone) is never used
 // half: the next one starts over. The file is a cache: one of another schema or damaged is made
-// anew.
+// anew. Where the bank has published a snapshot of the index, a sync that makes the index anew
+// takes it from the file cloud and asks the bank only for the changes after it.
 class TQuestionIndex
 {
 public:
@@ -26,6 +29,7 @@ public:
         UpToDate,    // nothing changed in the bank
         Changes,     // the changes since the index's revision applied
         Full,        // made anew from the whole bank
+        FromSnapshot, // made anew from the bank's published snapshot and the changes after it
         Behind,      // the server is behind the index in the same history (a cluster node that lags or
                      // rejoins): the index is used as it is, and none of it is read anew from that server
         NoChangeLog, // the bank keeps no change log (or the account may not read it): draw as before
@@ -33,6 +37,9 @@ public:
     };
     // A full sync's progress: rows so far, of total.
     using TProgress = std::function<void(qint64 done, qint64 total)>;
+    // Fetches a published snapshot's file from the file cloud (telling its progress in bytes):
+    // its bytes as they came, or none.
+    using TSnapshotFetch = std::function<std::optional<QByteArray>(const TIndexSnapshot &snapshot, const TProgress &progress)>;
 
     // path: empty for "question-index.sqlite" in the learner's data folder.
     explicit TQuestionIndex(const QString &path = QString());
@@ -43,8 +50,10 @@ public:
     QString Path() const { return fPath; }
 
     // Brings the index up to date over the bank's connection. Raises TTavelkoError when the bank
-    // fails on the way; the index stays as it was.
-    TSync Sync(TSqlConnection &bank, const TProgress &progress = {});
+    // fails on the way; the index stays as it was. With fetch, an index made anew comes from the
+    // bank's newest snapshot when one fits; the connection is closed while its file comes, and
+    // opened again after.
+    TSync Sync(TSqlConnection &bank, const TProgress &progress = {}, const TSnapshotFetch &fetch = {});
 
     // The ids of the candidates of one draw: the format, the paths under prefix (which ends with
     // "/"), the topic (the path's field after the subject, one further with sub-branches) at most
@@ -63,6 +72,7 @@ public:
     void Forget(const QList<qint64> &ids);
 
     qint64 Revision() const { return fRevision; }
+    QString Token() const { return fToken; }
     qint64 Count() const;
 
 private:
@@ -72,6 +82,10 @@ private:
     // The highest id the index holds; -1 when it cannot tell.
     qint64 MaxId() const;
     bool SyncFully(TSqlConnection &bank, const TProgress &progress);
+    // Installs the newest snapshot that fits the bank of this revision and token, then syncs on
+    // from it; none when no snapshot could be used.
+    std::optional<TSync> SyncFromSnapshot(TSqlConnection &bank, qint64 revision, const QString &token, const TProgress &progress,
+                                          const TSnapshotFetch &fetch);
 
     QString fPath;
     QString fConnection;

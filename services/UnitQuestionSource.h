@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@ struct TBaseQuestion
     QString Path;
     QString Answer;
     QString Format;
+    TPictureRecord Picture; // as the bank recorded it; unknown when it keeps no record
 };
 using TBaseQuestions = std::vector<TBaseQuestion>;
 

@@ -138,6 +138,11 @@ bool TSqlError::UnknownColumn() const
     return fCode == ER_BAD_FIELD_ERROR || fCode == ER_COLUMNACCESS_DENIED_ERROR;
 }
 
+bool TSqlError::UnknownTable() const
+{
+    return fCode == ER_NO_SUCH_TABLE || fCode == ER_TABLEACCESS_DENIED_ERROR;
+}
+
 void TSqlConnection::Close()
 {
     if (fHandle) {

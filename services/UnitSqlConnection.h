@@ -30,6 +30,8 @@ public:
     bool Duplicate() const;
     // A column the table does not have, or that the account may not use: a bank of an older schema.
     bool UnknownColumn() const;
+    // A table the bank does not have, or that the account may not read: likewise.
+    bool UnknownTable() const;
 
 private:
     unsigned int fCode;

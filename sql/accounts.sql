@@ -20,6 +20,9 @@ GRANT INSERT (QID, Prelvinr_id, MESSAGE, ClientKey) ON e_messages TO tavelko_lea
 -- The local index of the draw's candidates: the bank's revision and what changed since.
 GRANT SELECT ON e_bank_state TO tavelko_learner;
 GRANT SELECT ON e_question_changes TO tavelko_learner;
+GRANT SELECT ON e_index_snapshots TO tavelko_learner;
+-- What a picture fetched before must be to be used again: its recorded size and digest.
+GRANT SELECT (QID, Sha256, Size) ON e_question_pictures TO tavelko_learner;
 
 -- The publisher of client updates: the version table only, and the journal of its publishes.
 GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
@@ -38,3 +41,5 @@ GRANT SELECT, DELETE ON e_question_changes TO tavelko_operator;
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_bank_journal TO tavelko_operator;
 -- After a backup was restored: a new history, which every client's index follows anew.
 GRANT SELECT, UPDATE ON e_bank_state TO tavelko_operator;
+-- Publishing the learners' index as a snapshot on the file cloud.
+GRANT SELECT, INSERT, DELETE ON e_index_snapshots TO tavelko_operator;

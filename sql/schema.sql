@@ -112,6 +112,20 @@ CREATE TABLE IF NOT EXISTS e_question_changes (
 ) ENGINE=InnoDB;
 ALTER TABLE e_question_changes ADD COLUMN IF NOT EXISTS Token CHAR(36) NOT NULL DEFAULT '';
 
+-- The published snapshots of the learners' index (tavelko-bank index publish): a client making
+-- its index anew takes the newest from the file cloud, checks it against this record, and reads
+-- only the changes after its revision.
+CREATE TABLE IF NOT EXISTS e_index_snapshots (
+  Revision  BIGINT       NOT NULL,      -- the bank's revision it holds
+  Token     CHAR(36)     NOT NULL,      -- that revision's token
+  Name      VARCHAR(128) NOT NULL,      -- the file under the cloud's index folder
+  Size      BIGINT       NOT NULL,      -- its bytes, compressed
+  Inflated  BIGINT       NOT NULL,      -- its bytes once inflated
+  Sha256    CHAR(64)     NOT NULL,      -- of the compressed file, hex
+  Published TIMESTAMP    NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (Revision, Token)
+) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
+
 DROP TRIGGER IF EXISTS tr_question_inserted;
 DROP TRIGGER IF EXISTS tr_question_updated;
 DROP TRIGGER IF EXISTS tr_question_deleted;
