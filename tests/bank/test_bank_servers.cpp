@@ -11,10 +11,15 @@
 #include "UnitBankJournal.h"
 #include "UnitCatalogueChange.h"
 #include "UnitCatalogueSource.h"
+#include "UnitCloudLayout.h"
 #include "UnitComplaints.h"
 #include "UnitCsv.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
+#include "UnitIndexPublisher.h"
+#include "UnitPictureCache.h"
+#include "UnitQuestionIndex.h"
+#include "UnitQuestionPath.h"
 #include "UnitManifest.h"
 #include "UnitSqlConnection.h"
 #include "UnitTavelkoCloud.h"
@@ -241,6 +246,140 @@ TEST_F(BankTest, AnImportIsWhatTheClientDrawsAndDownloads)
     EXPECT_TRUE(check.Clean()) << check.Errors.firstKey().toStdString() << ": "
                                << check.Errors.first().Examples.join("; ").toStdString();
     EXPECT_EQ(check.Questions, 8);
+}
+
+TEST_F(BankTest, ALearnerFetchesAnImportedPictureOnceAndThenTakesItFromItsCache)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const TImportReport report = Import(folder.Path());
+    ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+
+    // The learner's account reads what the import recorded of each drawn picture.
+    TDataModuleMain module;
+    TExamModel exam(QString(), 0, 0);
+    const TBaseQuestions drawn = module.GetBaseQuestions(exam, 4, 2, false, "DataBase/1/%", "#");
+    ASSERT_EQ(drawn.size(), 4u);
+    QStringList names;
+    QList<TPictureRecord> records;
+    QList<QByteArray> originals;
+    for (const TBaseQuestion &question : drawn) {
+        ASSERT_TRUE(question.Picture.Known()) << question.Path.toStdString();
+        names << QuestionPictureName(question.Path);
+        records << question.Picture;
+        QFile original(folder.FilePath("p/" + question.Path.section(u'/', -1) + ".png"));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        originals << original.readAll();
+    }
+
+    QTemporaryDir data;
+    TPictureCache cache(data.filePath("picture-cache"));
+    TServerConfig gone = TServerConfig::Load();
+    gone.FtpHost = QStringLiteral("127.0.0.1:1");
+    auto fetch = [&](const TServerConfig &config) {
+        QList<QByteArray> files;
+        for (const std::optional<QByteArray> &file : FetchPictures(cache, CloudLayout::PicturesFolder, names, records, {}, config))
+            files << file.value_or("-");
+        return files;
+    };
+    EXPECT_EQ(fetch(TServerConfig::Load()), originals);
+    // A retake, a review or a mistakes exam of those questions: nothing asked of the file cloud.
+    EXPECT_EQ(fetch(gone), originals);
+
+    // A picture replaced in the bank has another record: the kept one is not taken for it.
+    records[0] = {QByteArray(64, 'a'), records[0].Size};
+    EXPECT_TRUE(fetch(gone).isEmpty()) << "the file cloud had to be asked";
+    const QList<QByteArray> fetched = fetch(TServerConfig::Load());
+    EXPECT_EQ(fetched, originals) << "fetched, shown as it is, and not kept under a record it does not match";
+    EXPECT_TRUE(fetch(gone).isEmpty());
+}
+
+TEST_F(BankTest, APublishedIndexSnapshotIsWhereALearnersFirstSyncStarts)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const TImportReport report = Import(folder.Path());
+    ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+    Sql("DELETE FROM e_index_snapshots");
+    QDir(FtpRoot() + "/web/Index").removeRecursively();
+    const auto clean = qScopeGuard([] {
+        Sql("DELETE FROM e_index_snapshots");
+        QDir(FtpRoot() + "/web/Index").removeRecursively();
+    });
+
+    const TIndexPublisher publisher(Operator());
+    const TIndexPublication first = publisher.Publish(publisher.Make());
+    EXPECT_TRUE(first.Removed.isEmpty());
+    EXPECT_EQ(Rows("SELECT Name, Size FROM e_index_snapshots"),
+              QStringList{QStringLiteral("%1|%2").arg(first.Snapshot.Name).arg(first.Snapshot.Size)});
+    EXPECT_EQ(QFileInfo(FtpRoot() + "/web/Index/" + first.Snapshot.Name).size(), first.Snapshot.Size);
+
+    // The bank changes after the snapshot: one question added, one moved, one gone.
+    Sql("INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (990001, '#', 'DataBase/1/2/late', 'B')");
+    Sql("UPDATE e_all_questions SET Path = 'DataBase/1/2/moved' WHERE Path = 'DataBase/1/1/a1'");
+    Sql("DELETE FROM e_all_questions WHERE Path = 'DataBase/1/1/a2'");
+
+    // What a full sync of the bank makes, to compare with.
+    QTemporaryDir data;
+    auto candidates = [](TQuestionIndex &index, TSqlConnection &bank) {
+        std::vector<qint64> ids = index.Candidates(bank, "#", "DataBase/1/", false, 2);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    TSqlConnection bank(TServerConfig::Load());
+    bank.Open();
+    TQuestionIndex full(data.filePath("full.sqlite"));
+    ASSERT_EQ(full.Sync(bank), TQuestionIndex::TSync::Full);
+    const std::vector<qint64> expected = candidates(full, bank);
+    ASSERT_EQ(expected.size(), 4u);
+
+    struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        TQuestionIndex::TSnapshotFetch fetch;
+        TQuestionIndex::TSync sync;
+    } cases[] = {
+        {"the snapshot from the file cloud, then the changes after it", [] {}, SnapshotFetchFromCloud(TServerConfig::Load()),
+         TQuestionIndex::TSync::FromSnapshot},
+        {"the file cloud out of reach: from the bank", [] {}, [](const TIndexSnapshot &, const TQuestionIndex::TProgress &) { return std::optional<QByteArray>(); },
+         TQuestionIndex::TSync::Full},
+        {"the file damaged on the cloud: from the bank",
+         [&] {
+             QFile file(FtpRoot() + "/web/Index/" + first.Snapshot.Name);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(file.size() / 2);
+             file.write("damage");
+         },
+         SnapshotFetchFromCloud(TServerConfig::Load()), TQuestionIndex::TSync::Full},
+        {"a snapshot of another history (the bank restored since): from the bank",
+         [&] { Sql("UPDATE e_bank_state SET Revision = Revision + 1, Token = UUID() WHERE Id = 1"); },
+         [](const TIndexSnapshot &, const TQuestionIndex::TProgress &) -> std::optional<QByteArray> {
+             ADD_FAILURE() << "a snapshot of another history is not fetched";
+             return std::nullopt;
+         },
+         TQuestionIndex::TSync::Full},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        c.arrange();
+        TQuestionIndex index(data.filePath(QStringLiteral("learner-%1.sqlite").arg(++k)));
+        EXPECT_EQ(index.Sync(bank, {}, c.fetch), c.sync) << c.name;
+        EXPECT_EQ(candidates(index, bank), expected) << c.name;
+        EXPECT_TRUE(bank.IsOpen()) << c.name;
+    }
+
+    // Publishing on: the two newest stay, the oldest goes, its record first and then its file.
+    const TIndexPublication second = publisher.Publish(publisher.Make());
+    Sql("INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (990002, '#', 'DataBase/1/2/later', 'C')");
+    const TIndexPublication third = publisher.Publish(publisher.Make());
+    EXPECT_EQ(third.Removed, QStringList{first.Snapshot.Name});
+    EXPECT_FALSE(QFile::exists(FtpRoot() + "/web/Index/" + first.Snapshot.Name));
+    EXPECT_EQ(Rows("SELECT Name FROM e_index_snapshots ORDER BY Revision").size(), 2);
+    TQuestionIndex newest(data.filePath("newest.sqlite"));
+    EXPECT_EQ(newest.Sync(bank, {}, SnapshotFetchFromCloud(TServerConfig::Load())), TQuestionIndex::TSync::FromSnapshot);
+    EXPECT_EQ(newest.Revision(), third.Snapshot.Revision);
+    EXPECT_EQ(newest.Count(), 9);
 }
 
 TEST_F(BankTest, ReplacingKeepsTheQuestionsId)

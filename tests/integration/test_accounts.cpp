@@ -53,9 +53,17 @@ TEST(Accounts, TheLearnerMayChangeNothingButAddComplaints)
         "UPDATE e_messages SET MESSAGE = 'x'",
         "CREATE TABLE learner_table (x INT)",
         "GRANT SELECT ON e_messages TO CURRENT_USER",
+        "SELECT PixelHash FROM e_question_pictures",
+        "UPDATE e_question_pictures SET Size = 1",
+        "INSERT INTO e_index_snapshots (Revision, Token, Name, Size, Inflated, Sha256) VALUES (1, 't', 'n', 1, 1, 'x')",
+        "DELETE FROM e_index_snapshots",
     };
     for (const char *statement : refused)
         EXPECT_THROW(Execute(learner, statement), TTavelkoError) << statement;
+
+    // The records a learner checks a snapshot and a kept picture against.
+    Execute(learner, "SELECT QID, Sha256, Size FROM e_question_pictures LIMIT 1");
+    Execute(learner, "SELECT Revision, Token, Name, Size, Inflated, Sha256 FROM e_index_snapshots LIMIT 1");
 
     // What the client and the updater do, all with the learner's account.
     ExpectEveryLearnerOperationWorks(learner, "ACC/1/", 770001, "A");

@@ -82,6 +82,51 @@ TEST_F(QuestionIndexTest, ChangesBetweenExamsAreSeenMovedAndGone)
     EXPECT_EQ(Exam(5, 9), std::set<qint64>({2}));
 }
 
+// The first draw after the bank changed reads no part anew: the parts drawn before are brought
+// along with the changes, and hold what a fresh read of the bank would give.
+TEST_F(QuestionIndexTest, APartKeptBeforeAChangeIsBroughtAlongWithIt)
+{
+    for (int i = 1; i <= 6; ++i)
+        Add(i, QStringLiteral("R/4/%1/q%2").arg(1 + i % 3).arg(i));
+    Add(7, "R/5/1/q7");
+    EXPECT_EQ(Exam(50), std::set<qint64>({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Exam(50, 1), std::set<qint64>({3, 6}));
+
+    Add(8, "R/4/2/q8");                                               // into both parts' range, topic 2
+    Sql("UPDATE e_all_questions SET Path = 'R/4/1/q4x' WHERE Id = 4"); // into the topic-1 part
+    Sql("UPDATE e_all_questions SET Path = 'R/4/7/q5' WHERE Id = 5");  // beyond both bounds
+    Sql("UPDATE e_all_questions SET Path = 'R/4/2/q7' WHERE Id = 7");  // from another subject
+    Sql("UPDATE e_all_questions SET Format = '(######)' WHERE Id = 1"); // another format
+    Sql("DELETE FROM e_all_questions WHERE Id = 6");
+
+    auto keptParts = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kept-parts");
+        db.setDatabaseName(path);
+        int parts = -1;
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec("SELECT COUNT(*) FROM drawn_parts") && query.next())
+                parts = query.value(0).toInt();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("kept-parts");
+        return parts;
+    };
+    TSqlConnection bank(TServerConfig::Load());
+    bank.Open();
+    ASSERT_EQ(index.Sync(bank), TSync::Changes);
+    EXPECT_EQ(keptParts(), 2) << "both parts kept through the change";
+    EXPECT_EQ(Exam(50), std::set<qint64>({2, 3, 4, 7, 8}));
+    EXPECT_EQ(Exam(50, 1), std::set<qint64>({3, 4}));
+
+    // A change that leaves a part's candidate with no topic number: that part is read anew, and
+    // the draw fails as the bank's would.
+    Sql("UPDATE e_all_questions SET Path = 'R/4/x/q2' WHERE Id = 2");
+    ASSERT_EQ(index.Sync(bank), TSync::Changes);
+    EXPECT_EQ(keptParts(), 0);
+    EXPECT_THROW(Exam(50), TTavelkoError);
+}
+
 TEST_F(QuestionIndexTest, ALogCutShortMeansAFullSync)
 {
     Add(1, "R/4/1/q1");
