@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitAnswerShape.h"
 #include "UnitBankJournal.h"
+#include "UnitWriterLock.h"
 #include "UnitCloudWriter.h"
 #include "UnitExamModel.h"
 #include "UnitPublishedCatalogue.h"
@@ -315,8 +316,9 @@ QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &prog
     QStringList steps;
     TSqlConnection connection(config);
     connection.Open();
+    std::optional<TWriterLock> lock;
     if (!dryRun)
-        LockChanges(connection);
+        lock.emplace(config, connection);
     QSet<QString> named;
     for (const TJournalEntry &entry : TBankJournal(connection).Pending()) {
         for (const TJournalFile &file : entry.Files)

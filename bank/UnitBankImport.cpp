@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitAnswerShape.h"
 #include "UnitBankJournal.h"
+#include "UnitWriterLock.h"
 #include "UnitBankTables.h"
 #include "UnitCloudWriter.h"
 #include "UnitImportSource.h"
@@ -217,8 +218,9 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     // The bank first: a wrong password is told before the pictures are read.
     TSqlConnection connection(config);
     connection.Open();
+    std::optional<TWriterLock> lock;
     if (!options.DryRun)
-        LockChanges(connection);
+        lock.emplace(config, connection);
     // What an earlier run left unfinished is finished first, so that the plan sees the bank as
     // it stands; a dry run only tells of it.
     if (options.DryRun) {

@@ -1,4 +1,5 @@
 #include "UnitBankJournal.h"
+#include "UnitWriterLock.h"
 
 #include "TavelkoError.h"
 #include "UnitBankTables.h"
@@ -196,20 +197,12 @@ QStringList FinishPendingChanges(const TServerConfig &config, TSqlConnection &co
     return done;
 }
 
-void LockChanges(TSqlConnection &connection)
-{
-    TSqlStatement lock(connection, "SELECT GET_LOCK(CONCAT(DATABASE(), '.tavelko-bank'), 0)");
-    lock.Execute();
-    if (!lock.Next() || lock.Integer(0) != 1)
-        throw TTavelkoError(QStringLiteral("Another tavelko-bank is changing this bank now; try again when it has finished"));
-}
-
 void PublishFiles(const TServerConfig &config, TJournalEntry::TKind kind, const TPublishedFiles &files,
                   std::optional<quint32> version, const std::function<void(qsizetype)> &advance)
 {
     TSqlConnection connection(config);
     connection.Open();
-    LockChanges(connection);
+    const TWriterLock lock(config, connection);
     FinishPendingChanges(config, connection, kind);
     TJournalEntry change;
     change.Kind = kind;

@@ -81,7 +81,3 @@ using TPublishedFiles = QList<QPair<QString, QByteArray>>; // path on the file c
 void PublishFiles(const TServerConfig &config, TJournalEntry::TKind kind, const TPublishedFiles &files,
                   std::optional<quint32> version, const std::function<void(qsizetype)> &advance);
 
-// Holds the bank's one writer's lock for as long as the connection lives: two runs that change
-// the bank at once would take each other's unfinished changes for interrupted ones. Raises
-// TTavelkoError when another run holds it.
-void LockChanges(TSqlConnection &connection);

@@ -258,10 +258,10 @@ int main(int argc, char **argv)
         indexed.UseIndex(&index);
         DrawMs(indexed, 1);
         warmMs = DrawMs(indexed);
-        index.Forget({-1}); // as any change does: the kept candidates are dropped
+        index.Forget({-1}); // as a drawn question found gone does: the kept candidates are dropped
         const double afterChangeMs = DrawMs(indexed, 1);
         std::printf("one draw of 15 among 200,000: today %.1f ms; indexed: the part's first in a run %.1f ms, later %.1f ms, "
-                    "first after the index changed %.1f ms\n", todayMs, coldMs, warmMs, afterChangeMs);
+                    "first after a question was found gone %.1f ms\n", todayMs, coldMs, warmMs, afterChangeMs);
     }
 
     std::printf("\n");

@@ -9,9 +9,19 @@
 #include "UnitZlib.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+
+namespace {
+
+// How often a snapshot's file is asked for before the index is made from the database instead.
+constexpr int FetchAttempts = 3;
+
+} // namespace
 
 QString TIndexSnapshot::NameFor(qint64 revision, const QString &token)
 {
@@ -54,10 +64,25 @@ TQuestionIndex::TSnapshotFetch SnapshotFetchFromCloud(const TServerConfig &confi
             };
             callbacks.OnWait = [&](TFtpSession &) { progress(received, snapshot.Size); };
         }
-        QByteArray bytes = TTavelkoCloud::DownLoadFile(CloudLayout::IndexFolder, snapshot.Name, callbacks, config, snapshot.Size);
-        if (bytes.size() != snapshot.Size)
-            return std::nullopt;
-        return bytes;
+        // A cloud that could not serve it just now (a release day's mirrors at their busiest) is
+        // asked again after a pause of its own for each learner, rather than sending every one of
+        // them to read the whole question table from the database.
+        for (int attempt = 0; attempt < FetchAttempts; ++attempt) {
+            if (attempt > 0) {
+                QElapsedTimer pause;
+                pause.start();
+                const qint64 ms = attempt * 1000 + QRandomGenerator::global()->bounded(1000);
+                while (pause.elapsed() < ms) {
+                    if (progress)
+                        progress(0, snapshot.Size);
+                    QThread::msleep(50);
+                }
+            }
+            QByteArray bytes = TTavelkoCloud::DownLoadFile(CloudLayout::IndexFolder, snapshot.Name, callbacks, config, snapshot.Size);
+            if (bytes.size() == snapshot.Size)
+                return bytes;
+        }
+        return std::nullopt;
     };
 }
 

@@ -36,7 +36,8 @@ struct TIndexSnapshot
 std::optional<TIndexSnapshot> NewestIndexSnapshot(TSqlConnection &bank, qint64 atMost);
 
 // Fetches a snapshot's file from the file cloud of config (its mirrors first, as its list says),
-// no more than the recorded size; its progress in bytes, which also serves the window meanwhile.
+// no more than the recorded size, three times at most, a pause between; its progress in bytes,
+// which also serves the window meanwhile.
 TQuestionIndex::TSnapshotFetch SnapshotFetchFromCloud(const TServerConfig &config);
 
 // Writes the snapshot's index to path (atomically, replacing what is there) when compressed is

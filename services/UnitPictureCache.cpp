@@ -111,6 +111,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
 {
     TDownloadFiles files(size_t(names.size()));
     QStringList missing;
+    QList<qint64> sizes;
     std::vector<size_t> missingAt;
     qint64 taken = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -120,6 +121,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
             continue;
         }
         missing.append(names[i]);
+        sizes.append(records.value(i).Known() ? records.value(i).Size : -1);
         missingAt.push_back(size_t(i));
     }
     if (missing.isEmpty())
@@ -128,7 +130,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
     if (callbacks.OnWork) {
         counted.OnWork = [&](TFtpSession &sender, TWorkMode mode, qint64 count) { callbacks.OnWork(sender, mode, taken + count); };
     }
-    TDownloadFiles fetched = TTavelkoCloud::DownLoadFiles(dir, missing, counted, config);
+    TDownloadFiles fetched = TTavelkoCloud::DownLoadFiles(dir, missing, counted, config, sizes);
     if (fetched.empty())
         return {};
     for (size_t k = 0; k < fetched.size() && k < missingAt.size(); ++k) {

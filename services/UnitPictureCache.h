@@ -52,8 +52,9 @@ private:
 
 // An exam's pictures: each one kept in the cache is taken from there, the others come from the
 // file cloud (as TTavelkoCloud::DownLoadFiles fetches them, its callbacks told of those alone,
-// the bytes counted on from those taken) and are kept when they match their record. records
-// runs beside names (a missing or unknown one: fetched, not kept). Empty, as DownLoadFiles, when
+// the bytes counted on from those taken, a source whose copy is not of the recorded size passed
+// over) and are kept when they match their record. records runs beside names (a missing or
+// unknown one: fetched, not kept). Empty, as DownLoadFiles, when
 // the cloud had to be asked and could not be reached; nothing is asked of it when every picture
 // was kept.
 TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QStringList &names, const QList<TPictureRecord> &records,

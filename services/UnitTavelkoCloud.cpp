@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 #include <curl/curl.h>
 
 bool DownLoadAborted = false;
@@ -81,17 +83,33 @@ public:
 
     // Fetches one file of the folder into target, at most maxBytes of it (negative: no bound);
     // the failure's code when it fails. A source that lacks the file, or whose copy is not whole,
-    // is passed over for the other sources of the list, in order, for this file alone.
-    CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1)
+    // is passed over for the other sources of the list, in order, for this file alone; so is one
+    // whose copy is not of the size expected (when not negative), though when no source has one
+    // of that size, the first copy that came is taken (the expectation may be the stale one).
+    CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1, qint64 expectedSize = -1)
     {
-        CURLcode rc = FetchFrom(fBaseUrl, fileName, target, maxBytes);
+        std::optional<QByteArray> otherSize;
+        auto fetchFrom = [&](const QByteArray &base) {
+            CURLcode rc = FetchFrom(base, fileName, target, maxBytes);
+            if (rc == CURLE_OK && expectedSize >= 0 && target.size() != expectedSize) {
+                if (!otherSize)
+                    otherSize = target;
+                rc = CURLE_HTTP_RETURNED_ERROR; // as a copy this source lacks
+            }
+            return rc;
+        };
+        CURLcode rc = fetchFrom(fBaseUrl);
         for (const QByteArray &base : std::as_const(fBaseUrls)) {
             if (rc == CURLE_OK || fAbort || !FileMissing(rc))
                 break;
             if (base == fBaseUrl)
                 continue;
             target.clear();
-            rc = FetchFrom(base, fileName, target, maxBytes);
+            rc = fetchFrom(base);
+        }
+        if (rc != CURLE_OK && otherSize && !fAbort) {
+            target = *otherSize;
+            rc = CURLE_OK;
         }
         return rc;
     }
@@ -321,7 +339,8 @@ QByteArray TTavelkoCloud::DownLoadFile(const QString &dir, const QString &_file,
 }
 
 TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringList &_files,
-                                            const TCloudCallbacks &callbacks, const TServerConfig &config)
+                                            const TCloudCallbacks &callbacks, const TServerConfig &config,
+                                            const QList<qint64> &expectedSizes)
 {
     TCallGuard guard;
     if (!guard.Entered())
@@ -341,13 +360,13 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
         QByteArray stream;
         CURLcode rc = CURLE_COULDNT_CONNECT;
         if (connected) {
-            rc = session.Fetch(_files.at(i), stream);
+            rc = session.Fetch(_files.at(i), stream, -1, expectedSizes.value(i, -1));
             // A lost connection gets one more chance; when that fails too, the rest fail at once.
             if (ConnectionLost(rc) && !DownLoadAborted) {
                 connected = session.Enter();
                 if (connected) {
                     stream.clear();
-                    rc = session.Fetch(_files.at(i), stream);
+                    rc = session.Fetch(_files.at(i), stream, -1, expectedSizes.value(i, -1));
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "UnitConfig.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -66,9 +67,12 @@ public:
     // Every name of _files, in order. Empty when the connection, the login or the change of
     // folder failed (no callback, no message), or when the call was aborted. When the connection
     // is lost on the way and one reconnection fails, the files not yet fetched fail at once.
+    // expectedSizes, beside _files (-1 or missing: not known): a source whose copy is of another
+    // size is passed over for the next, for that file; when none has it so, the first copy is taken.
     static TDownloadFiles DownLoadFiles(const QString &dir, const QStringList &_files,
                                         const TCloudCallbacks &callbacks,
-                                        const TServerConfig &config = TServerConfig::Load());
+                                        const TServerConfig &config = TServerConfig::Load(),
+                                        const QList<qint64> &expectedSizes = {});
 
     static void FreeStreams(TDownloadFiles &files);
 

@@ -27,6 +27,7 @@ GRANT SELECT (QID, Sha256, Size) ON e_question_pictures TO tavelko_learner;
 -- The publisher of client updates: the version table only, and the journal of its publishes.
 GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_bank_journal TO tavelko_publisher;
+GRANT SELECT, UPDATE ON e_bank_writer TO tavelko_publisher;
 
 -- The operator of the bank (tavelko-bank): the questions and the record of their pictures, and
 -- the complaints learners sent about them, answered in a table of the operator's own.
@@ -39,6 +40,8 @@ GRANT SELECT, INSERT, UPDATE ON e_complaint_states TO tavelko_operator;
 GRANT SELECT, DELETE ON e_question_changes TO tavelko_operator;
 -- The journal of its changes that touch the bank and the file cloud together.
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_bank_journal TO tavelko_operator;
+-- The lease of the bank's one writer, shared by every server of a cluster.
+GRANT SELECT, UPDATE ON e_bank_writer TO tavelko_operator;
 -- After a backup was restored: a new history, which every client's index follows anew.
 GRANT SELECT, UPDATE ON e_bank_state TO tavelko_operator;
 -- Publishing the learners' index as a snapshot on the file cloud.

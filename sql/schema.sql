@@ -59,6 +59,18 @@ CREATE TABLE IF NOT EXISTS e_question_pictures (
 ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS Size BIGINT NOT NULL DEFAULT -1 AFTER SolutionSha256;
 ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS SolutionSize BIGINT NOT NULL DEFAULT -1 AFTER Size;
 
+-- The one writer of the bank (tavelko-bank's imports, repairs and publishes), across every server
+-- of a cluster: a lease held by one run, renewed while it works. A server's own locks (GET_LOCK)
+-- are not shared by the other nodes of a cluster, so the lease lives in a row they all hold.
+CREATE TABLE IF NOT EXISTS e_bank_writer (
+  Id         TINYINT      NOT NULL,               -- always 1
+  Holder     CHAR(36)     NOT NULL DEFAULT '',    -- the run that holds it; '' when free
+  Node       VARCHAR(255) NOT NULL DEFAULT '',    -- the server its connection is on (host:port)
+  Until      DATETIME(3)  NOT NULL DEFAULT '1970-01-01 00:00:00', -- held until then unless renewed
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
+INSERT IGNORE INTO e_bank_writer (Id) VALUES (1);
+
 -- The changes of tavelko-bank that touch both the bank and the file cloud (an import, a
 -- catalogue or client publish), each from its start until it is complete, so that one cut short
 -- (the tool killed, a server gone) is completed or undone by the next run or by check --repair.

@@ -25,6 +25,7 @@
 #include "UnitTavelkoCloud.h"
 #include "UnitTerminalProgress.h"
 #include "UnitTextLines.h"
+#include "UnitWriterLock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -380,6 +381,51 @@ TEST_F(BankTest, APublishedIndexSnapshotIsWhereALearnersFirstSyncStarts)
     EXPECT_EQ(newest.Sync(bank, {}, SnapshotFetchFromCloud(TServerConfig::Load())), TQuestionIndex::TSync::FromSnapshot);
     EXPECT_EQ(newest.Revision(), third.Snapshot.Revision);
     EXPECT_EQ(newest.Count(), 9);
+}
+
+// One writer at a time across every server of the bank: the lease in e_bank_writer, which every
+// node of a cluster holds, beside the server's own lock.
+TEST_F(BankTest, TheBanksOneWriterIsOneRunAcrossItsServers)
+{
+    const auto free = qScopeGuard([] { Sql("UPDATE e_bank_writer SET Holder = '', Node = '', Until = '1970-01-01' WHERE Id = 1"); });
+    auto tryLock = [] {
+        TSqlConnection connection(Operator());
+        connection.Open();
+        try {
+            const TWriterLock lock(Operator(), connection);
+            return true;
+        } catch (const TTavelkoError &) {
+            return false;
+        }
+    };
+    const struct
+    {
+        const char *name;
+        const char *lease; // the row as a run left it
+        bool taken;
+    } cases[] = {
+        {"free", "Holder = '', Node = '', Until = '1970-01-01'", true},
+        {"held by a run on another server", "Holder = 'other', Node = 'elsewhere:3306', Until = NOW(3) + INTERVAL 20 SECOND", false},
+        {"left by a run on another server, run out", "Holder = 'other', Node = 'elsewhere:3306', Until = NOW(3) - INTERVAL 1 SECOND", true},
+        {"left by a run on this server that died", "Holder = 'dead', Node = CONCAT(@@hostname, ':', @@port), Until = NOW(3) + INTERVAL 20 SECOND", true},
+    };
+    for (const auto &c : cases) {
+        Sql(QStringLiteral("UPDATE e_bank_writer SET %1 WHERE Id = 1").arg(QLatin1String(c.lease)));
+        EXPECT_EQ(tryLock(), c.taken) << c.name;
+        if (c.taken)
+            EXPECT_EQ(Rows("SELECT Holder FROM e_bank_writer"), QStringList{""}) << c.name << ": released at its end";
+    }
+
+    // A run that holds it: the next is refused until it ends.
+    Sql("UPDATE e_bank_writer SET Holder = '', Until = '1970-01-01' WHERE Id = 1");
+    TSqlConnection holding(Operator());
+    holding.Open();
+    {
+        const TWriterLock lock(Operator(), holding);
+        EXPECT_FALSE(tryLock());
+        EXPECT_EQ(Rows("SELECT Holder <> '', Until > NOW(3) FROM e_bank_writer"), QStringList{"1|1"});
+    }
+    EXPECT_TRUE(tryLock());
 }
 
 TEST_F(BankTest, ReplacingKeepsTheQuestionsId)

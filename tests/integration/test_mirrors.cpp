@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -101,5 +102,37 @@ TEST(Mirrors, AMirrorDownOrOfAnotherAuthorityIsPassedOver)
         ASSERT_EQ(files.size(), 3u) << c.name;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(files[size_t(i)].value_or("-"), Png("ftp " + Pictures[i].toUtf8())) << c.name;
+    }
+}
+
+TEST(Mirrors, ACopyOfAnotherSizeThanRecordedIsPassedOverForTheNextSource)
+{
+    ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
+    for (const QString &name : Pictures)
+        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    // The mirror holds an older picture of a (whole, but of another size) and b as the cloud has it.
+    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
+    Put("mirror-copy/web/DataBase/9/1/1/a.png", Png("an older picture of a"));
+    Put("mirror-copy/web/DataBase/9/1/1/b.png", Png("ftp 9/1/1/b.png"));
+    const auto clean = qScopeGuard([] { QDir(FtpRoot() + "/mirror-copy").removeRecursively(); });
+    const TServerConfig sources = Sources({Mirror("/mirror-copy"), Ftp()});
+    const QStringList names = Pictures.mid(0, 2);
+    const qint64 recorded = Png("ftp 9/1/1/a.png").size();
+
+    const struct
+    {
+        const char *name;
+        QList<qint64> sizes;
+        QByteArray a;
+    } cases[] = {
+        {"no sizes known: the mirror's copy", {}, Png("an older picture of a")},
+        {"the recorded size: the source that has it", {recorded, -1}, Png("ftp 9/1/1/a.png")},
+        {"a size no source has: the first copy", {recorded + 1000, -1}, Png("an older picture of a")},
+    };
+    for (const auto &c : cases) {
+        const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", names, {}, sources, c.sizes);
+        ASSERT_EQ(files.size(), 2u) << c.name;
+        EXPECT_EQ(files[0].value_or("-"), c.a) << c.name;
+        EXPECT_EQ(files[1].value_or("-"), Png("ftp 9/1/1/b.png")) << c.name;
     }
 }
