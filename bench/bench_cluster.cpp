@@ -118,6 +118,7 @@ struct TExamRecord
     double at;      // seconds since the run began, when the exam was built
     double buildMs; // draw and pictures
     bool ok;
+    bool first;     // the learner's first, which made its index
 };
 
 struct TRun
@@ -179,7 +180,7 @@ void Learner(int learner, bool allNodes, bool pictures, TRun &run, const QElapse
         const std::lock_guard guard(run.lock);
         if (!ok)
             ++run.failures[why.substr(0, 160)];
-        run.exams.push_back({clock.elapsed() / 1000.0, build.nsecsElapsed() / 1e6, ok});
+        run.exams.push_back({clock.elapsed() / 1000.0, build.nsecsElapsed() / 1e6, ok, exam == 0});
     }
 }
 
@@ -277,7 +278,7 @@ int main(int argc, char **argv)
         int completed = 0, failed = 0;
         for (const TExamRecord &exam : run.exams) {
             (exam.ok ? completed : failed) += 1;
-            if (!exam.ok)
+            if (!exam.ok || exam.first) // a first exam makes its learner's index: a cost of its own
                 continue;
             (exam.at < 20 ? before : (back == 0 || exam.at < back) ? during : after).push_back(exam.buildMs);
         }

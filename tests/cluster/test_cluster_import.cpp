@@ -9,6 +9,8 @@
 #include "UnitManifest.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
+#include "UnitWriterLock.h"
+#include "TavelkoError.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,4 +110,36 @@ TEST(ClusterImport, ANodeKilledUnderAnImportLeavesItWholeOrAbsentAndTheNextRunFi
     }
     for (int i = 0; i < Questions; ++i)
         EXPECT_TRUE(QFile::exists(FtpRoot() + QStringLiteral("/web/DataBase/1/%1/c%2.png").arg(1 + i % 2).arg(i))) << i;
+}
+
+// Two operators' runs through two nodes: the second is refused while the first writes, whichever
+// node each uses, and takes the bank once the first has ended.
+TEST(ClusterImport, OneWriterAcrossTheNodes)
+{
+    auto throughNode = [](int node) {
+        TServerConfig config = OperatorConfig();
+        const TEndpoint endpoint = config.DbEndpoints().at(node);
+        config.DbHost = endpoint.host;
+        config.DbPort = endpoint.port;
+        return config;
+    };
+    auto tryLock = [&](int node) {
+        TSqlConnection connection(throughNode(node));
+        connection.Open();
+        try {
+            const TWriterLock lock(throughNode(node), connection);
+            return true;
+        } catch (const TTavelkoError &) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(tryLock(1));
+    {
+        TSqlConnection first(throughNode(0));
+        first.Open();
+        const TWriterLock lock(throughNode(0), first);
+        EXPECT_FALSE(tryLock(1)) << "another node's run";
+        EXPECT_FALSE(tryLock(2)) << "another node's run";
+    }
+    EXPECT_TRUE(tryLock(2)) << "free again once the first ended";
 }
