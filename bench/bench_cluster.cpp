@@ -5,6 +5,7 @@
 // exam's pictures from a mirror against FTP.
 
 #include "AdminAccount.h"
+#include "OwnServers.h"
 #include "ServerEnv.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
@@ -32,21 +33,17 @@
 
 namespace {
 
-const QString Root = QStringLiteral(TAVELKO_SOURCE_DIR);
 constexpr int Learners = 64;
 constexpr int Questions = 20000;
 constexpr int Pictures = 200;      // shared by the questions, 60 KB each
 constexpr int PicturesPerExam = 10; // fetched by each exam
 constexpr int QuestionsPerExam = 30;
 
+TOwnServers Servers(QStringLiteral(TAVELKO_BINARY_DIR "/bench-cluster"));
+
 QString State()
 {
-    return QStringLiteral(TAVELKO_BINARY_DIR "/bench-cluster");
-}
-
-bool Servers(const QStringList &arguments)
-{
-    return QProcess::execute(Root + "/scripts/servers", QStringList{arguments.first(), State()} + arguments.mid(1)) == 0;
+    return Servers.State();
 }
 
 QByteArray Picture(int i)
@@ -104,12 +101,7 @@ TServerConfig LearnerConfig(int learner, bool allNodes)
         hosts.append(QStringLiteral("%1:%2").arg(node.host).arg(node.port));
     }
     config.DbHost = hosts.join(u',');
-    const QStringList mirrors = qEnvironmentVariable("TAVELKO_MIRROR_URLS").split(u',', Qt::SkipEmptyParts);
-    QStringList sources;
-    for (qsizetype i = 0; i < mirrors.size(); ++i)
-        sources.append(mirrors[(learner + i) % mirrors.size()]);
-    config.FtpHost = (sources + QStringList{QStringLiteral("127.0.0.1")}).join(u',');
-    config.FtpTlsCa = qEnvironmentVariable("TAVELKO_SERVERS_CA");
+    UseLearnersCloud(config, learner);
     return config;
 }
 
@@ -240,13 +232,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::printf("Starting three Galera nodes, an FTP server and two HTTPS mirrors...\n");
-    if (!Servers({"start", "--reset", "--cluster", "3", "--mirror"})) {
+    if (!Servers.Start({"--reset", "--cluster", "3", "--mirror"})) {
         std::fprintf(stderr, "The servers did not start.\n");
         return 1;
     }
-    qputenv("TAVELKO_TEST_STATE", State().toUtf8());
-    LoadServerEnvironment();
-    const auto stopServers = qScopeGuard([] { Servers({"stop"}); });
+    const auto stopServers = qScopeGuard([] { Servers.Stop(); });
     Seed();
 
     // Under failure: before (0-20 s), node 1 and mirror 1 killed at 20 s, both back at 40 s
@@ -260,14 +250,14 @@ int main(int argc, char **argv)
             static bool killed = false, restarted = false;
             if (!killed && at >= 20) {
                 killed = true;
-                Servers({"node", "1", "kill"});
-                Servers({"mirror", "1", "kill"});
+                Servers.Run({"node", "1", "kill"});
+                Servers.Run({"mirror", "1", "kill"});
             }
             if (!restarted && at >= 40) {
                 restarted = true;
-                Servers({"mirror", "1", "start"});
+                Servers.Run({"mirror", "1", "start"});
                 restarter = std::thread([&] {
-                    Servers({"node", "1", "start"});
+                    Servers.Run({"node", "1", "start"});
                     back = now.load();
                 });
             }

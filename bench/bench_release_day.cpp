@@ -10,6 +10,7 @@
 
 #include "AdminAccount.h"
 #include "BenchServers.h"
+#include "OwnServers.h"
 #include "ServerEnv.h"
 #include "UnitCloudLayout.h"
 #include "UnitDataModule.h"
@@ -41,19 +42,10 @@
 
 namespace {
 
-const QString Root = QStringLiteral(TAVELKO_SOURCE_DIR);
 int Learners = 1000; // --learners N for a smaller day
 constexpr int WithinSeconds = 60;
 
-QString State()
-{
-    return QStringLiteral(TAVELKO_BINARY_DIR "/bench-release");
-}
-
-bool Servers(const QStringList &arguments)
-{
-    return QProcess::execute(Root + "/scripts/servers", QStringList{arguments.first(), State()} + arguments.mid(1)) == 0;
-}
+TOwnServers Servers(QStringLiteral(TAVELKO_BINARY_DIR "/bench-release"));
 
 // The database's bytes sent so far, over all connections.
 qint64 BytesSent()
@@ -65,16 +57,11 @@ qint64 BytesSent()
     return query.Next() ? query.Text(1).toLongLong() : 0;
 }
 
-// A learner's configuration: the mirrors first (learner k starts at mirror k mod 2), then FTP.
+// A learner's configuration: the bank, and the mirrors before the FTP server.
 TServerConfig LearnerConfig(int learner)
 {
     TServerConfig config = TServerConfig::Load();
-    const QStringList mirrors = qEnvironmentVariable("TAVELKO_MIRROR_URLS").split(u',', Qt::SkipEmptyParts);
-    QStringList sources;
-    for (qsizetype i = 0; i < mirrors.size(); ++i)
-        sources.append(mirrors[(learner + i) % mirrors.size()]);
-    config.FtpHost = (sources + QStringList{QStringLiteral("127.0.0.1")}).join(u',');
-    config.FtpTlsCa = qEnvironmentVariable("TAVELKO_SERVERS_CA");
+    UseLearnersCloud(config, learner);
     return config;
 }
 
@@ -198,13 +185,11 @@ int main(int argc, char **argv)
     if (const qsizetype at = app.arguments().indexOf("--learners"); at > 0)
         Learners = app.arguments().value(at + 1).toInt();
     std::printf("Starting MariaDB, an FTP server and two HTTPS mirrors, each connection of theirs at 100 Mbit/s...\n");
-    if (!Servers({"start", "--mirror", "--mirror-rate", "12500k"})) {
+    if (!Servers.Start({"--mirror", "--mirror-rate", "12500k"})) {
         std::fprintf(stderr, "The servers did not start.\n");
         return 1;
     }
-    qputenv("TAVELKO_TEST_STATE", State().toUtf8());
-    LoadServerEnvironment();
-    const auto stopServers = qScopeGuard([] { Servers({"stop"}); });
+    const auto stopServers = qScopeGuard([] { Servers.Stop(); });
     SeedMillionQuestions();
 
     // The operator publishes the index, then the bank changes a little before the learners come.
