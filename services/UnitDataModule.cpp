@@ -305,7 +305,7 @@ TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
             query.Bind(values);
             query.Execute();
             while (query.Next()) {
-                TBaseQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3)};
+                TBaseQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3), {}};
                 if (pictureRecords && !query.IsNull(4))
                     question.Picture = {query.Text(4).toLatin1(), query.Integer(5)};
                 questions.push_back(std::move(question));

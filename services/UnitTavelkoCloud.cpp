@@ -5,7 +5,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -130,15 +133,92 @@ public:
         // one on the way (which held old and new at once); only what arrives is touched.
         if (maxBytes >= 0)
             target.reserve(qsizetype(maxBytes));
-        CURLcode rc = Perform(&target);
-        // A mirror is a plain web server: a copy it holds cut short (one that stopped half way) or
-        // sends cut short counts as one it lacks; a picture tells by the PNG's missing end.
+        return MirrorChecked(base, fileName, target, Perform(&target));
+    }
+
+    // A mirror is a plain web server: a copy it holds cut short (one that stopped half way) or
+    // sends cut short counts as one it lacks; a picture tells by the PNG's missing end.
+    static CURLcode MirrorChecked(const QByteArray &base, const QString &fileName, const QByteArray &target, CURLcode rc)
+    {
         if (FtpSetup::IsMirrorUrl(base)
             && (rc == CURLE_PARTIAL_FILE
                 || (rc == CURLE_OK && fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
                     && !target.endsWith(QByteArrayView("IEND\xAE\x42\x60\x82", 8)))))
             rc = CURLE_HTTP_RETURNED_ERROR;
         return rc;
+    }
+
+    // From a mirror (a web server, which serves several requests at once where an FTP server's
+    // one control connection serves one after another): the files of names that it holds whole,
+    // of the expected size where one is given, fetched Parallel at a time, each into its place in
+    // result. What it fails to give is left empty, for the caller to fetch one by one (from the
+    // next source when this one lacks it). False when the call was aborted.
+    bool FetchSeveral(const QStringList &names, const QList<qint64> &expectedSizes, TDownloadFiles &result)
+    {
+        if (!FtpSetup::IsMirrorUrl(fBaseUrl) || names.size() < 2)
+            return true;
+        std::vector<std::unique_ptr<TTransfer>> running;
+        qsizetype next = 0;
+        auto start = [&] {
+            auto transfer = std::make_unique<TTransfer>();
+            transfer->session = this;
+            transfer->index = next++;
+            transfer->easy = curl_easy_duphandle(fCurl);
+            if (!transfer->easy)
+                return false;
+            const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(names[transfer->index]);
+            curl_easy_setopt(transfer->easy, CURLOPT_URL, url.constData());
+            curl_easy_setopt(transfer->easy, CURLOPT_WRITEFUNCTION, &TCurlSession::WriteOne);
+            curl_easy_setopt(transfer->easy, CURLOPT_WRITEDATA, transfer.get());
+            curl_easy_setopt(transfer->easy, CURLOPT_ERRORBUFFER, nullptr);
+            if (curl_multi_add_handle(fMulti, transfer->easy) != CURLM_OK) {
+                curl_easy_cleanup(transfer->easy);
+                return false;
+            }
+            running.push_back(std::move(transfer));
+            return true;
+        };
+        auto finish = [&](CURL *easy, CURLcode rc) {
+            const auto found = std::find_if(running.begin(), running.end(), [&](const auto &t) { return t->easy == easy; });
+            if (found == running.end())
+                return;
+            TTransfer &transfer = **found;
+            rc = MirrorChecked(fBaseUrl, names[transfer.index], transfer.data, rc);
+            const qint64 expected = expectedSizes.value(transfer.index, -1);
+            if (rc == CURLE_OK && (expected < 0 || transfer.data.size() == expected))
+                result[size_t(transfer.index)] = std::move(transfer.data);
+            curl_multi_remove_handle(fMulti, easy);
+            curl_easy_cleanup(easy);
+            running.erase(found);
+        };
+        fInTransfer = true;
+        fMaxBytes = -1;
+        curl_multi_setopt(fMulti, CURLMOPT_MAX_HOST_CONNECTIONS, long(Parallel));
+        while (!fAbort && (next < names.size() || !running.empty())) {
+            while (next < names.size() && qsizetype(running.size()) < Parallel && start()) {
+            }
+            if (running.empty())
+                break; // no handle could be made: one by one, as before
+            int active = 0;
+            if (curl_multi_perform(fMulti, &active) != CURLM_OK)
+                break;
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(fMulti, &left)) {
+                if (message->msg == CURLMSG_DONE)
+                    finish(message->easy_handle, message->data.result);
+            }
+            if (active > 0)
+                curl_multi_poll(fMulti, nullptr, 0, 10, nullptr);
+            ReportWork(false);
+            Wait();
+        }
+        while (!running.empty()) { // aborted, or stopped half way: what is running goes
+            curl_multi_remove_handle(fMulti, running.back()->easy);
+            curl_easy_cleanup(running.back()->easy);
+            running.pop_back();
+        }
+        fInTransfer = false;
+        return !fAbort;
     }
 
     QString ErrorText(CURLcode rc) const
@@ -236,6 +316,25 @@ private:
         fCallbacks.OnWait(*this);
     }
 
+    // One of the transfers of FetchSeveral: into its own buffer, counted with the call's bytes.
+    struct TTransfer
+    {
+        TCurlSession *session = nullptr;
+        CURL *easy = nullptr;
+        qsizetype index = 0;
+        QByteArray data;
+    };
+    static size_t WriteOne(char *data, size_t size, size_t count, void *user)
+    {
+        auto *transfer = static_cast<TTransfer *>(user);
+        const size_t bytes = size * count;
+        if (transfer->session->fAbort)
+            return 0;
+        transfer->data.append(data, qsizetype(bytes));
+        transfer->session->fReceived += qint64(bytes);
+        return bytes;
+    }
+
     static size_t Write(char *data, size_t size, size_t count, void *user)
     {
         auto *self = static_cast<TCurlSession *>(user);
@@ -264,6 +363,8 @@ private:
             self->ReportWork(true);
         return self->fAbort ? 1 : 0;
     }
+
+    static constexpr qsizetype Parallel = 4; // transfers at once from a mirror
 
     CURLM *fMulti = nullptr;
     CURL *fCurl = nullptr;
@@ -353,10 +454,18 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
     if (!entered)
         return {};
     session.WorkBegin();
+    // From a mirror several at once; what it did not give whole, one by one below.
+    if (!session.FetchSeveral(_files, expectedSizes, result) && DownLoadAborted) {
+        session.WorkEnd();
+        FreeStreams(result);
+        return result;
+    }
     QStringList failed;
     QString firstError;
     bool connected = true;
     for (qsizetype i = 0; i < _files.size(); ++i) {
+        if (result[size_t(i)])
+            continue;
         QByteArray stream;
         CURLcode rc = CURLE_COULDNT_CONNECT;
         if (connected) {

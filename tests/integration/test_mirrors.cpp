@@ -136,3 +136,38 @@ TEST(Mirrors, ACopyOfAnotherSizeThanRecordedIsPassedOverForTheNextSource)
         EXPECT_EQ(files[1].value_or("-"), Png("ftp 9/1/1/b.png")) << c.name;
     }
 }
+
+TEST(Mirrors, SeveralFilesComeAtOnceEachWholeAndInItsPlace)
+{
+    ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
+    QStringList names;
+    for (int i = 0; i < 24; ++i) {
+        names.append(QStringLiteral("9/2/1/p%1.png").arg(i));
+        // Of sizes far apart, so that they end in another order than they started.
+        Put("web/DataBase/" + names.last(), Png(QByteArray((i % 3 == 0 ? 200000 : 50) + i, char('a' + i % 26))));
+    }
+    names.insert(5, "9/2/1/missing.png");
+    qint64 reported = 0;
+    TCloudCallbacks callbacks;
+    callbacks.OnWork = [&](TFtpSession &, TWorkMode, qint64 count) {
+        EXPECT_GE(count, reported) << "the bytes so far never go back";
+        reported = count;
+    };
+    QStringList errors;
+    callbacks.ReportError = [&](const QString &message) { errors.append(message); };
+    const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", names, callbacks, Sources({Mirror()}));
+    ASSERT_EQ(files.size(), size_t(names.size()));
+    qint64 total = 0;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        if (k == 5) {
+            EXPECT_FALSE(files[size_t(k)]) << "no source has it";
+            continue;
+        }
+        const int i = k < 5 ? int(k) : int(k) - 1;
+        ASSERT_TRUE(files[size_t(k)]) << names[k].toStdString();
+        EXPECT_EQ(*files[size_t(k)], Png(QByteArray((i % 3 == 0 ? 200000 : 50) + i, char('a' + i % 26)))) << names[k].toStdString();
+        total += files[size_t(k)]->size();
+    }
+    EXPECT_GE(reported, total);
+    EXPECT_EQ(errors.size(), 1) << "the one missing file, told once";
+}
