@@ -94,7 +94,7 @@ public:
         std::optional<QByteArray> otherSize;
         auto fetchFrom = [&](const QByteArray &base) {
             CURLcode rc = FetchFrom(base, fileName, target, maxBytes);
-            if (rc == CURLE_OK && expectedSize >= 0 && target.size() != expectedSize) {
+            if (rc == CURLE_OK && !OfExpectedSize(target, expectedSize)) {
                 if (!otherSize)
                     otherSize = target;
                 rc = CURLE_HTTP_RETURNED_ERROR; // as a copy this source lacks
@@ -116,6 +116,9 @@ public:
         }
         return rc;
     }
+
+    // A copy as large as expected (negative: no size expected).
+    static bool OfExpectedSize(const QByteArray &copy, qint64 expectedSize) { return expectedSize < 0 || copy.size() == expectedSize; }
 
     // Failures of one file at one source, which another source may not share.
     static bool FileMissing(CURLcode rc)
@@ -184,8 +187,7 @@ public:
                 return;
             TTransfer &transfer = **found;
             rc = MirrorChecked(fBaseUrl, names[transfer.index], transfer.data, rc);
-            const qint64 expected = expectedSizes.value(transfer.index, -1);
-            if (rc == CURLE_OK && (expected < 0 || transfer.data.size() == expected))
+            if (rc == CURLE_OK && OfExpectedSize(transfer.data, expectedSizes.value(transfer.index, -1)))
                 result[size_t(transfer.index)] = std::move(transfer.data);
             curl_multi_remove_handle(fMulti, easy);
             curl_easy_cleanup(easy);
