@@ -11,6 +11,8 @@ namespace {
 // Rows per statement: few round trips, statements of a sensible size.
 constexpr qsizetype Batch = 500;
 
+} // namespace
+
 QString Markers(qsizetype count, const QString &one)
 {
     QStringList markers;
@@ -18,8 +20,6 @@ QString Markers(qsizetype count, const QString &one)
         markers.append(one);
     return markers.join(u',');
 }
-
-} // namespace
 
 QHash<QString, TBankQuestion> TBankTables::QuestionsByPath(const QStringList &paths)
 {

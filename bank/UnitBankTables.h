@@ -11,6 +11,9 @@
 
 class TSqlConnection;
 
+// count copies of one statement's markers, comma between: "?" or "(?,?)" for so many values or rows.
+QString Markers(qsizetype count, const QString &one);
+
 // A question of the bank with what the operator's tool recorded of its pictures.
 struct TBankQuestion
 {

@@ -11,6 +11,11 @@
 #include "UnitClientPublisher.h"
 #include "UnitComplaints.h"
 #include "UnitIndexPublisher.h"
+#include "UnitItemStatsStore.h"
+#include "UnitQualityReport.h"
+#include "UnitAnswerShape.h"
+#include "UnitWriterLock.h"
+#include "UnitBankTables.h"
 #include "UnitPlatform.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
@@ -51,6 +56,13 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         the complaints learners sent, and the operator's answers
   publish-client CLIENT (--key SECRET-KEY-FILE | --unsigned) [--dry-run]
         a client update: signed, uploaded, its version recorded
+  stats [--topic PATH] [--flag NAME|any|all] [--min-answers N] [--question ID] [--csv FILE|-] [--html FILE] [--no-fold]
+        item statistics from the answers learners share: facility, discrimination, how each option
+        was chosen by strong and weak learners; flags wrong-key, ambiguous, not-discriminating,
+        too-easy, too-hard, each with its evidence and confidence
+  fix-key QUESTION ANSWER [--complaint ID] [--dry-run]
+        a question's recorded answer corrected; its statistics start afresh; --complaint resolves
+        that complaint as fixed
   index publish [--dry-run]
         the learners' question index as a snapshot on the file cloud: a learner's first sync
         takes it there (or from a mirror) and asks the bank only for the changes after it
@@ -124,6 +136,33 @@ is an error with its line. build writes the files into FOLDER; publish puts them
 cloud. A question belongs to its topic by number: publish refuses a structure that would leave
 questions of the bank without their topic, or show them under another topic's name (topics
 reordered, a subject renamed), unless --force-relabel. --dry-run lists every difference.
+)"},
+    {"stats", R"(usage: tavelko-bank stats [--topic PATH] [--flag NAME|any|all] [--min-answers N] [--question ID]
+                          [--csv FILE|-] [--html FILE] [--no-fold]
+
+First folds the answers learners sent since the last run into each question's sums (whole exams
+at a time; --no-fold reports the sums as they are), then reports per question: answers,
+facility (the share right), the point-biserial of a right answer with the score on the rest of the
+exam, the upper/lower 27 % index, for letter formats how often each option was chosen by the
+upper and the lower group, and open complaints. Flags, from 30 answers on, each with its evidence
+and confidence:
+  wrong-key            an option beside the key that strong learners choose more than weak ones,
+                       with a higher point-biserial than the key, which itself picks out no one
+  ambiguous            such an option beside a key that strong learners choose as well
+  not-discriminating   a right answer says little of the learner (point-biserial below 0.2)
+  too-easy             nearly everyone is right (95 % and more)
+  too-hard             hardly better than guessing for its format
+--topic keeps questions whose path starts with PATH ("R/1/2/"); --flag keeps questions with that
+flag (any: any flag, the default; all: every question); --min-answers keeps questions with that
+many answers. The terminal gets a table; --csv and --html write every question kept, the page a
+plot per flagged question (the share of each score group choosing each option). --question ID
+shows one question in full, with its open complaints.
+)"},
+    {"fix-key", R"(usage: tavelko-bank fix-key QUESTION ANSWER [--complaint ID] [--dry-run]
+
+Corrects the recorded answer of question QUESTION to ANSWER (in its format's exact shape, as in a
+manifest). Nothing learners hold is scored again; the question's statistics start afresh from now.
+--complaint ID resolves that complaint as fixed, noting the change.
 )"},
     {"complaints", R"(usage: tavelko-bank complaints list [--state open|fixed|rejected] [--question ID] [--since DATE] [--until DATE]
        tavelko-bank complaints show ID
@@ -442,6 +481,15 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         Out(QStringLiteral("state     %1%2").arg(c.State, c.Resolved.isValid() ? QStringLiteral(" (%1)").arg(c.Resolved.toString(Qt::ISODate)) : QString()));
         if (!c.Note.isEmpty())
             Out(QStringLiteral("note      %1").arg(VisibleText(c.Note)));
+        // What the learners' answers say of the question, as tavelko-bank stats last folded them.
+        if (const std::optional<TItemRecord> record = TItemStatsStore(connection).Find(c.QuestionId)) {
+            const std::vector<TQualityItem> item = AnalyseRecords({*record}, 30);
+            Out(QStringLiteral("stats     ") + QualityLine(item.front()));
+            for (const TFlagFinding &f : item.front().stats.flags)
+                Out(QStringLiteral("          %1 (confidence %2%): %3").arg(FlagTitle(f.flag)).arg(qRound(f.confidence * 100)).arg(f.evidence));
+        } else {
+            Out(QStringLiteral("stats     no shared answers counted yet"));
+        }
         Out(QStringLiteral("message\n%1").arg(VisibleText(c.Message, true)));
         return Done;
     }
@@ -481,6 +529,140 @@ int Restored(const TBankConfig &config, TArguments arguments)
     }
     TSqlStatement(connection, "UPDATE e_bank_state SET Revision = Revision + 1, Token = UUID() WHERE Id = 1").Execute();
     Out(QStringLiteral("a new history of the bank begins: every learner's index is made anew at its next exam"));
+    return Done;
+}
+
+// Writes a report to a file (atomically) or, for "-", to the standard output.
+void WriteReport(const QString &target, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (target == u"-")
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    else
+        SaveFileAtomically(target, bytes);
+}
+
+int Stats(const TBankConfig &config, TArguments arguments)
+{
+    constexpr qint64 FlagFrom = 30;
+    const bool noFold = arguments.Flag("--no-fold");
+    TStatsFilter filter;
+    filter.topic = arguments.Option("--topic").value_or(QString());
+    const QString flag = arguments.Option("--flag").value_or(QStringLiteral("any"));
+    if (flag != u"any" && flag != u"all" && !FlagByName(flag))
+        throw TUsageError{QStringLiteral("--flag is any, all, wrong-key, ambiguous, not-discriminating, too-easy or too-hard")};
+    if (const auto min = arguments.Option("--min-answers"))
+        filter.minAnswers = Number(*min, "--min-answers");
+    if (const auto question = arguments.Option("--question"))
+        filter.questionId = Number(*question, "--question");
+    const std::optional<QString> csv = arguments.Option("--csv");
+    const std::optional<QString> html = arguments.Option("--html");
+    arguments.Words(0);
+
+    TSqlConnection connection(config.For(TBankConfig::Operator));
+    connection.Open();
+    TItemStatsStore store(connection);
+    if (const qint64 waiting = noFold ? 0 : store.Unfolded(); waiting > 0) {
+        TProgress progress;
+        progress.Begin(QStringLiteral("folding the answers sent"), waiting);
+        const TFoldReport folded = store.Fold([&](qint64 done) { progress.Advance(done); });
+        progress.End();
+        if (folded.answers > 0)
+            Err(QStringLiteral("folded %1 answers of %2 exams (%3 counted) into %4 questions' statistics")
+                    .arg(folded.answers).arg(folded.exams).arg(folded.counted).arg(folded.questions));
+    }
+    std::vector<TQualityItem> items = AnalyseRecords(store.Read(filter), FlagFrom);
+    const qint64 analysed = qint64(items.size());
+    if (filter.questionId == 0 && flag != u"all") {
+        const std::optional<TItemFlag> wanted = FlagByName(flag);
+        std::erase_if(items, [&](const TQualityItem &item) { return wanted ? !item.stats.Has(*wanted) : item.stats.flags.empty(); });
+    }
+    // The open complaints of the questions shown in full.
+    QHash<qint64, QList<TComplaint>> complaints;
+    TComplaints complaintTable(connection);
+    for (const TQualityItem &item : items) {
+        if (item.record.openComplaints == 0 || (item.stats.flags.empty() && filter.questionId == 0))
+            continue;
+        TComplaintFilter open;
+        open.State = QStringLiteral("open");
+        open.QuestionId = item.record.questionId;
+        complaints.insert(item.record.questionId, complaintTable.List(open));
+    }
+    if (csv)
+        WriteReport(*csv, QualityCsv(items));
+    if (html)
+        WriteReport(*html, QualityHtml(items, complaints, QStringLiteral("Question quality")));
+    if (csv && *csv == u"-")
+        return Done;
+    if (filter.questionId > 0) {
+        if (items.empty()) {
+            Out(QStringLiteral("question %1: no answers counted yet").arg(filter.questionId));
+            return Done;
+        }
+        const TQualityItem &item = items.front();
+        Out(QStringLiteral("question %1  %2  format %3  key %4").arg(item.record.questionId).arg(VisibleText(item.record.path), item.record.format, item.record.key));
+        Out(QualityLine(item));
+        for (const TOptionStats &o : item.stats.options)
+            Out(QStringLiteral("  %1%2  chosen %3, upper 27 % %4%, lower 27 % %5%")
+                    .arg(o.label, o.key ? QStringLiteral(" (key)") : QStringLiteral("      ")).arg(o.chosen)
+                    .arg(qRound(o.upper * 100)).arg(qRound(o.lower * 100)));
+        for (const TFlagFinding &f : item.stats.flags)
+            Out(QStringLiteral("%1 (confidence %2%): %3").arg(FlagTitle(f.flag)).arg(qRound(f.confidence * 100)).arg(f.evidence));
+        for (const TComplaint &c : complaints.value(item.record.questionId))
+            Out(QStringLiteral("open complaint %1 (%2): \"%3\"").arg(c.Id).arg(c.Created.toString("yyyy-MM-dd"), VisibleText(c.Message.simplified())));
+        return Done;
+    }
+    Out(QualityTable(items));
+    Out(QStringLiteral("%1 of %2 questions with answers shown").arg(items.size()).arg(analysed));
+    return Done;
+}
+
+int FixKey(const TBankConfig &config, TArguments arguments)
+{
+    const bool dryRun = arguments.Flag("--dry-run");
+    const std::optional<QString> complaint = arguments.Option("--complaint");
+    const QStringList words = arguments.Words(2);
+    const qint64 question = Number(words.at(0), "the question");
+    const qint64 complaintId = complaint ? Number(*complaint, "--complaint") : 0;
+    const QString answer = words.at(1);
+    const TServerConfig server = config.For(TBankConfig::Operator);
+    TSqlConnection connection(server);
+    connection.Open();
+    QString format, old;
+    {
+        TSqlStatement find(connection, "SELECT Format, Answer FROM e_all_questions WHERE Id = ?");
+        find.Bind({question});
+        find.Execute();
+        if (!find.Next()) {
+            Err(QStringLiteral("tavelko-bank: there is no question %1").arg(question));
+            return NotFound;
+        }
+        format = find.Text(0);
+        old = find.Text(1);
+    }
+    if (const QString error = AnswerShapeError(format, answer); !error.isEmpty()) {
+        Out(QStringLiteral("%1 is no answer of format %2: %3").arg(VisibleText(answer), format, error));
+        return Findings;
+    }
+    if (complaintId > 0)
+        TComplaints(connection).Show(complaintId); // an unknown complaint stops it before anything is written
+    const QString change = QStringLiteral("question %1: key %2 -> %3").arg(question).arg(old, answer);
+    if (dryRun) {
+        Out(QStringLiteral("dry run, nothing written: ") + change);
+        return Done;
+    }
+    const TWriterLock lock(server, connection);
+    {
+        TBankTransaction transaction(connection);
+        TSqlStatement update(connection, "UPDATE e_all_questions SET Answer = ? WHERE Id = ?");
+        update.Bind({answer, question});
+        update.Execute();
+        TItemStatsStore(connection).Restart(question, answer);
+        if (complaintId > 0)
+            TComplaints(connection).Resolve(complaintId, QStringLiteral("fixed"), QStringLiteral("key %1 -> %2").arg(old, answer));
+        transaction.Commit();
+    }
+    Out(change + QStringLiteral("; its statistics start afresh"));
     return Done;
 }
 
@@ -574,6 +756,10 @@ int RunCommand(const TBankConfig &config, const QString &command, QStringList wo
         return PublishClientCommand(config, TArguments(words));
     if (command == u"restored")
         return Restored(config, TArguments(words));
+    if (command == u"stats")
+        return Stats(config, TArguments(words));
+    if (command == u"fix-key")
+        return FixKey(config, TArguments(words));
     const QString verb = words.isEmpty() ? QString() : words.takeFirst();
     if (command == u"catalogue" && (verb == u"build" || verb == u"publish"))
         return Catalogue(config, TArguments(words), verb);

@@ -8,12 +8,11 @@
 //   naive estimate "the last score";
 // - building a weak-topic exam against the plain draw on the million-question bank.
 //
-// The simulated learner: the Additive Factors Model (Cen, Koedinger & Junker, 2006), in which
-// the log-odds of a right answer on a topic is the learner's starting ease of the topic plus a
-// learning rate times the practice had on it; the practice counted fades with time by an
-// exponential forgetting curve (Ebbinghaus, 1885), so a topic left alone slips back.
+// The simulated learner is the benchmarks' own (SimLearner.h): skills per topic, learning and
+// forgetting.
 
 #include "BenchServers.h"
+#include "SimLearner.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
 #include "UnitHistory.h"
@@ -68,44 +67,6 @@ void RemoveSubject(TSqlConnection &admin)
 {
     TSqlStatement(admin, "DELETE FROM e_all_questions WHERE Id > 1000000").Execute();
 }
-
-double Logistic(double x)
-{
-    return 1 / (1 + std::exp(-x));
-}
-
-// One learner's hidden skills.
-class TSimLearner
-{
-public:
-    TSimLearner(std::mt19937_64 &random)
-    {
-        // Some topics known from school, some never met.
-        std::uniform_real_distribution<double> ease(-2.5, 2.0);
-        for (double &e : fEase)
-            e = ease(random);
-    }
-
-    double Chance(int topic, double day) const
-    {
-        double practice = 0;
-        for (const double at : fPractised[size_t(topic - 1)])
-            practice += std::pow(0.5, (day - at) / ForgetHalfLifeDays);
-        return Logistic(fEase[size_t(topic - 1)] + LearningRate * practice);
-    }
-    bool Mastered(double day) const
-    {
-        for (int topic = 1; topic <= Topics; ++topic)
-            if (Chance(topic, day) < Mastery)
-                return false;
-        return true;
-    }
-    void Practise(int topic, double day) { fPractised[size_t(topic - 1)].push_back(day); }
-
-private:
-    std::array<double, Topics> fEase{};
-    std::array<std::vector<double>, Topics> fPractised;
-};
 
 std::unique_ptr<TExamModel> MakeModel()
 {
@@ -175,13 +136,13 @@ TRun Simulate(TDataModuleMain &bank, TMode mode, const QString &folder)
     TRun run;
     for (int i = 0; i < Learners; ++i) {
         std::mt19937_64 skills(1000 + i), answers(2000 + i); // the same learners in both modes
-        TSimLearner learner(skills);
+        TSimLearner learner(skills, {Topics, LearningRate, ForgetHalfLifeDays});
         TLocalStore store(QStringLiteral("%1/%2-%3.sqlite").arg(folder).arg(int(mode)).arg(i));
         THistory history(store);
         double lastScore = -1;
         int masteredOn = -1;
         for (int day = 0; day < Days; ++day) {
-            if (masteredOn < 0 && learner.Mastered(day))
+            if (masteredOn < 0 && learner.Mastered(day, Mastery))
                 masteredOn = day;
             // Weak-topic practice has a full exam a week, as a learner's mock exam.
             const bool full = mode == TMode::Uniform || day % FullExamEvery == FullExamEvery - 1;

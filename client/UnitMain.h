@@ -39,6 +39,8 @@ struct TRecoveryInfo;
 class TLearnerPages;
 class TPracticeButtons;
 class TExamAssembly;
+class TAnswerSender;
+class TShareConsent;
 enum class TAttemptKind : qint8;
 class TPaintBox;
 class TQuestionPicture;
@@ -95,6 +97,8 @@ public:
     std::unique_ptr<TExamRecovery> Recovery;
     std::unique_ptr<TLearnerData> Learner;  // flags, drawn questions and attempts, in the learner's store
     std::unique_ptr<TExamAssembly> Assembly; // the exam's questions from the bank
+    std::unique_ptr<TAnswerSender> AnswerSender; // the shared answers, off the window's thread
+    TShareConsent *ShareConsent = nullptr;   // whether the learner shares them (a menu item)
     TExamNavigator *Navigator = nullptr;     // the question tree's states, counts and flags
     std::unique_ptr<TExamKeys> ExamKeys;     // answering and moving by key
     TLearnerPages *LearnerPages = nullptr;   // review, progress, export, the draw's preference

@@ -5,6 +5,9 @@
 
 
 #include "UnitAnswerControl.h"
+#include "UnitAnswerSender.h"
+#include "UnitDataModule.h"
+#include "UnitShareConsent.h"
 #include "UnitArtwork.h"
 #include "UnitComplain.h"
 #include "UnitExamAssembly.h"
@@ -209,8 +212,11 @@ void TFormMain::FinishExam()
 {
     TimerExam.stop();
     ShowResult();
-    Learner->RecordAttempt(*ExamModel);
+    const TAttempt attempt = Learner->RecordAttempt(*ExamModel);
     ExamChanged();
+    ShareConsent->AfterFinishedExam();
+    if (ShareConsent->Enabled())
+        AnswerSender->Share(ShareOf(attempt, DataModule->fPrelvinr_id));
 }
 
 void TFormMain::ShowResult()

@@ -5,6 +5,8 @@
 #include "TavelkoError.h"
 #include "UnitActivityIndicator.h"
 #include "UnitAnswerControl.h"
+#include "UnitAnswerSender.h"
+#include "UnitShareConsent.h"
 #include "UnitArtwork.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
@@ -147,6 +149,11 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     Recovery->FlagKey = [this] { return Learner ? Learner->FlagKey() : QString(); };
     Learner = std::make_unique<TLearnerData>();
     Assembly = std::make_unique<TExamAssembly>(*DataModule, *Learner);
+    AnswerSender = std::make_unique<TAnswerSender>(DataModule->Config(), Learner->Outbox());
+    ShareConsent = new TShareConsent(this, MenuFile, ActionClose, *TavelkoRegistry);
+    ShareConsent->OnChanged = [this](bool on) { on ? AnswerSender->Flush(DataModule->fPrelvinr_id) : void(Learner->Outbox().Clear()); };
+    if (ShareConsent->Enabled())
+        AnswerSender->Flush(DataModule->fPrelvinr_id); // what an earlier run could not send
     // Told after the step that failed, so that no key or click waits on a message box.
     Learner->TellWriteFailures([this](const QString &message) {
         QMetaObject::invokeMethod(this, [this, message] { TMessageBox::ShowMessage(this, message); }, Qt::QueuedConnection);
@@ -562,6 +569,8 @@ void TFormMain::Translate()
     Navigator->Translate();
     LearnerPages->Translate();
     Practice->Translate();
+    if (ShareConsent)
+        ShareConsent->Translate();
     ActionStart->setText(Tr(0));
     ActionNew->setText(Tr(1));
     ActionOpen->setText(Tr(2));

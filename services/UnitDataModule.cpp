@@ -125,6 +125,29 @@ bool TDataModuleMain::InsertComplaint(qint64 QID, qint64 Prelvinr_id, const QStr
     });
 }
 
+bool TDataModuleMain::InsertSharedAnswers(const TSharedExam &exam)
+{
+    if (exam.answers.empty())
+        return true;
+    QString sql = QStringLiteral("insert into e_answers(AttemptKey,Position,QID,Answer,Blank,Correct,Kind,Prelvinr_id) values");
+    QList<QVariant> values;
+    values.reserve(qsizetype(exam.answers.size()) * 8);
+    for (const TSharedAnswer &a : exam.answers) {
+        sql += values.isEmpty() ? QStringLiteral("(?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?)");
+        values << exam.key << a.position << a.questionId << a.answer << int(a.blank) << int(a.right) << int(exam.kind)
+               << exam.installation;
+    }
+    return OnAnyServer([&] {
+        try {
+            return DoSQL(sql, values);
+        } catch (const TSqlError &error) {
+            if (error.Duplicate())
+                return true; // the statement is all or nothing: the exam was stored whole before
+            throw;
+        }
+    });
+}
+
 qint32 TDataModuleMain::ThemeIndexOfPath(const QString &Path, bool _SubExists)
 {
     const std::optional<qint32> theme = PathNumber(Path, TopicField(_SubExists));

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "UnitAnswerSharing.h"
 #include "UnitConfig.h"
 #include "UnitQuestionIndex.h"
 #include "UnitQuestionSource.h"
@@ -43,6 +44,9 @@ public:
     bool DoSQL(const QString &SQL, const QList<QVariant> &values = {});
     // Stores a learner's complaint about a question exactly as typed.
     bool InsertComplaint(qint64 QID, qint64 Prelvinr_id, const QString &message);
+    // Stores the shared answers of one exam in one statement; an exam the bank has already (an
+    // earlier send whose reply was lost) is taken as stored.
+    bool InsertSharedAnswers(const TSharedExam &exam);
 
     // The bank's draws, through the learner's index of its candidates when one is given.
     void PrepareDraw(const QHash<qint64, qint64> &seen, TQuestionIndex *index, TQuestionIndex::TProgress progress) override
@@ -76,6 +80,7 @@ public:
     void IdentifyUser(TTavelkoRegistry &registry);
 
     bool IsConnected() const;
+    const TServerConfig &Config() const { return fConnection->Config(); }
     // Keeps the connection open between operations until it has been idle this long (the
     // operations of an exam's build then share one login and, with TLS, one handshake); a kept
     // connection that its server dropped meanwhile is opened again, once. Zero, the default:

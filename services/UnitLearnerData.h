@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnitAnswerSharing.h"
 #include "UnitAttempt.h"
 #include "UnitCatalogue.h"
 #include "UnitHistory.h"
@@ -30,6 +31,8 @@ public:
     THistory &History() { return fHistory; }
     // The pictures fetched before (beside the store), for the exams that show them again.
     TPictureCache &Pictures() { return fPictures; }
+    // The shared answers of finished exams on their way to the bank.
+    TAnswerOutbox &Outbox() { return fOutbox; }
     // What the learner should hear about the store at start; empty when all is well.
     QString StartMessage() const;
     // The first failed write of the run, in the learner's words; the exam goes on.
@@ -74,6 +77,7 @@ private:
     THistory fHistory;
     TQuestionIndex fIndex;
     TPictureCache fPictures;
+    TAnswerOutbox fOutbox{fStore};
     QString fFlagKey;
     QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run (kept in the store too)
 };

@@ -85,8 +85,13 @@ const QList<QStringList> Migrations = {
         // with the exam through the recovery copy, a saved file and a retake.
         QStringLiteral("CREATE TABLE exam_kinds (exam_key TEXT PRIMARY KEY, kind INTEGER NOT NULL) WITHOUT ROWID"),
     },
+    {
+        // The answers of finished exams that the learner shares, until the bank has them.
+        QStringLiteral("CREATE TABLE answer_outbox (attempt_key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
+                       " installation INTEGER NOT NULL, queued_at INTEGER NOT NULL, answers TEXT NOT NULL) WITHOUT ROWID"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 5, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 6, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {

@@ -17,7 +17,7 @@
 class TLocalStore
 {
 public:
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
 
     enum class TOutcome { Opened, Created, MovedAside, RefusedNewer, Failed };
 

@@ -193,6 +193,13 @@ void TSqlStatement::Bind(const QList<QVariant> &values)
             bind.buffer_type = MYSQL_TYPE_LONGLONG;
             bind.buffer = &fParamIntegers.back();
             break;
+        case QMetaType::QByteArray:
+            // Bytes as they are, for a binary column.
+            fParamTexts.push_back(value.toByteArray());
+            bind.buffer_type = MYSQL_TYPE_BLOB;
+            bind.buffer = fParamTexts.back().data();
+            bind.buffer_length = static_cast<unsigned long>(fParamTexts.back().size());
+            break;
         default:
             fParamTexts.push_back(value.toString().toUtf8());
             bind.buffer_type = MYSQL_TYPE_STRING;

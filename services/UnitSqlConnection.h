@@ -77,7 +77,8 @@ public:
     TSqlStatement(const TSqlStatement &) = delete;
     TSqlStatement &operator=(const TSqlStatement &) = delete;
 
-    // Values for the "?" markers, in order: integers as 64-bit, everything else as text.
+    // Values for the "?" markers, in order: integers as 64-bit, bytes (QByteArray) as they are,
+    // everything else as text.
     void Bind(const QList<QVariant> &values);
     void Execute();
     // Advances to the next row of the result; false after the last.

@@ -131,6 +131,17 @@ void TTavelkoRegistry::SetPreferUnseen(bool value)
     Write(SectionInterface, QStringLiteral("PreferUnseen"), value ? 1 : 0);
 }
 
+std::optional<bool> TTavelkoRegistry::GetShareAnswers() const
+{
+    const qint32 value = ReadInteger(SectionUser, QStringLiteral("ShareAnswers"), -1);
+    return value < 0 ? std::nullopt : std::optional<bool>(value != 0);
+}
+
+void TTavelkoRegistry::SetShareAnswers(std::optional<bool> value)
+{
+    Write(SectionUser, QStringLiteral("ShareAnswers"), value ? (*value ? 1 : 0) : -1);
+}
+
 std::optional<bool> TTavelkoRegistry::GetCompactTree() const
 {
     const qint32 value = ReadInteger(SectionInterface, QStringLiteral("CompactTree"), -1);

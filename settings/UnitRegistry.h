@@ -37,6 +37,9 @@ public:
     bool GetPreferUnseen() const;
     void SetPreferUnseen(bool value);
     // The learner's choice of the compact question tree; none before the first.
+    // Whether the learner shares the answers of finished exams; unset until asked.
+    std::optional<bool> GetShareAnswers() const;
+    void SetShareAnswers(std::optional<bool> value);
     std::optional<bool> GetCompactTree() const;
     void SetCompactTree(std::optional<bool> value);
     // The folder the file dialogs were last used in; empty before the first.

@@ -337,6 +337,24 @@ constexpr TRow Table[] = {
     {177, {u"Tavelko exam file", u"Tavelko imtahan faylı", u"Файл экзамена Tavelko", u"Tavelko sınav dosyası"}},
     {178, {u"No attempts yet: the chart fills in as you finish exams.", u"Hələ cəhd yoxdur: imtahanları bitirdikcə qrafik dolacaq.",
            u"Попыток пока нет: график заполнится, когда вы завершите экзамены.", u"Henüz deneme yok: sınavları bitirdikçe grafik dolacak."}},
+    {179, {u"Help improve the questions: send my answers anonymously", u"Sualları yaxşılaşdırmağa kömək et: cavablarımı anonim göndər",
+           u"Помочь улучшить вопросы: отправлять мои ответы анонимно", u"Soruların iyileşmesine yardım et: cevaplarımı anonim gönder"}},
+    {180, {u"Help improve the questions?\n\nWhen you finish an exam, Tavelko can send your answers anonymously to the question bank: "
+           u"each question's number, the answer you gave, whether it was blank or right, the kind of exam and this installation's "
+           u"number. Never your name or a file. Questions with a wrong answer key are then found and corrected sooner.\n\n"
+           u"You can change this at any time in the File menu.",
+           u"Sualları yaxşılaşdırmağa kömək edəsiniz?\n\nİmtahanı bitirdikdə Tavelko cavablarınızı anonim olaraq sual bazasına "
+           u"göndərə bilər: hər sualın nömrəsi, verdiyiniz cavab, boş və ya düzgün olması, imtahanın növü və bu quraşdırmanın nömrəsi. "
+           u"Heç vaxt adınız və ya fayl göndərilmir. Beləliklə, cavab açarı səhv olan suallar daha tez tapılıb düzəldilir.\n\n"
+           u"Bunu istənilən vaxt Fayl menyusunda dəyişə bilərsiniz.",
+           u"Помочь улучшить вопросы?\n\nКогда вы завершаете экзамен, Tavelko может анонимно отправлять ваши ответы в банк вопросов: "
+           u"номер каждого вопроса, данный ответ, был ли он пустым или верным, вид экзамена и номер этой установки. "
+           u"Никогда не ваше имя и не файлы. Так вопросы с неверным ключом ответа находят и исправляют быстрее.\n\n"
+           u"Это можно изменить в любое время в меню «Файл».",
+           u"Soruların iyileşmesine yardım etmek ister misiniz?\n\nBir sınavı bitirdiğinizde Tavelko cevaplarınızı anonim olarak soru "
+           u"bankasına gönderebilir: her sorunun numarası, verdiğiniz cevap, boş mu doğru mu olduğu, sınavın türü ve bu kurulumun "
+           u"numarası. Asla adınız ya da bir dosya gönderilmez. Böylece cevap anahtarı yanlış olan sorular daha çabuk bulunup "
+           u"düzeltilir.\n\nBunu istediğiniz zaman Dosya menüsünden değiştirebilirsiniz."}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

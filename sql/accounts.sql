@@ -23,6 +23,8 @@ GRANT SELECT ON e_question_changes TO tavelko_learner;
 GRANT SELECT ON e_index_snapshots TO tavelko_learner;
 -- What a picture fetched before must be to be used again: its recorded size and digest.
 GRANT SELECT (QID, Sha256, Size) ON e_question_pictures TO tavelko_learner;
+-- The answers of a finished exam, when the learner agreed to share them: written, never read back.
+GRANT INSERT (AttemptKey, Position, QID, Answer, Blank, Correct, Kind, Prelvinr_id) ON e_answers TO tavelko_learner;
 
 -- The publisher of client updates: the version table only, and the journal of its publishes.
 GRANT SELECT, INSERT, DELETE ON e_versions TO tavelko_publisher;
@@ -46,3 +48,6 @@ GRANT SELECT, UPDATE ON e_bank_writer TO tavelko_operator;
 GRANT SELECT, UPDATE ON e_bank_state TO tavelko_operator;
 -- Publishing the learners' index as a snapshot on the file cloud.
 GRANT SELECT, INSERT, DELETE ON e_index_snapshots TO tavelko_operator;
+-- Item statistics: folding the learners' answers into each question's sums, and fixing a key.
+GRANT SELECT, UPDATE (Folded) ON e_answers TO tavelko_operator;
+GRANT SELECT, INSERT, UPDATE, DELETE ON e_item_stats TO tavelko_operator;

@@ -162,3 +162,38 @@ END//
 CREATE TRIGGER tr_question_deleted AFTER DELETE ON e_all_questions FOR EACH ROW
   CALL e_log_question_change(OLD.Id)//
 DELIMITER ;
+
+-- The answers learners chose to share (off until a learner turns it on): one row per question of
+-- a finished exam, sent by its client in one statement. Nothing names the learner but the
+-- installation's number. Each exam's rows carry the key its client made for it, so that a send
+-- repeated after a lost reply stores nothing twice. The operator's tool folds them into
+-- e_item_stats and marks them folded.
+CREATE TABLE IF NOT EXISTS e_answers (
+  Id          BIGINT            NOT NULL AUTO_INCREMENT,
+  AttemptKey  CHAR(32)          NOT NULL,   -- the finished exam's own key
+  Position    SMALLINT UNSIGNED NOT NULL,   -- the question's number in that exam, from 1
+  QID         BIGINT            NOT NULL,   -- e_all_questions.Id
+  Answer      VARCHAR(64)       NOT NULL,   -- as given, in its format; the format itself when blank
+  Blank       TINYINT           NOT NULL,
+  Correct     TINYINT           NOT NULL,   -- against the key the client held
+  Kind        TINYINT           NOT NULL,   -- 0 full exam, 1 weak-topic practice, 2 mistakes retake
+  Prelvinr_id BIGINT            NOT NULL,   -- the installation's number, -1 when none is known
+  Received    TIMESTAMP         NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  Folded      TINYINT           NOT NULL DEFAULT 0,
+  PRIMARY KEY (Id),
+  UNIQUE KEY ux_attempt_position (AttemptKey, Position),
+  KEY ix_unfolded (Folded, AttemptKey)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+
+-- Each question's statistics, summed from the answers folded so far (tavelko-bank stats), under
+-- the key they were gathered for: a changed key starts them afresh, from Since on.
+CREATE TABLE IF NOT EXISTS e_item_stats (
+  QID       BIGINT      NOT NULL,
+  KeyAnswer VARCHAR(64) NOT NULL,      -- the key when they started
+  Since     TIMESTAMP   NOT NULL DEFAULT CURRENT_TIMESTAMP, -- answers received before are not counted
+  Answers   INT         NOT NULL DEFAULT 0,
+  RightOnes INT         NOT NULL DEFAULT 0,
+  Tally     BLOB        NOT NULL,      -- the rest of the sums, in the tool's own compact form
+  PRIMARY KEY (QID),
+  KEY ix_answers (Answers)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;

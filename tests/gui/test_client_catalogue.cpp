@@ -99,6 +99,7 @@ private slots:
         TMessageBox::SetTestMode(true);
         fTerminated = false;
         TTavelkoRegistry().SetLanguageIndex(langEnglish);
+        TTavelkoRegistry().SetShareAnswers(false); // the question after a first exam is another test's
     }
 
     void startPage()
@@ -122,7 +123,7 @@ private slots:
             return texts;
         }();
         QCOMPARE(menu, QStringList({"Start page", "New exam", "Progress", "-", "Open the exam", "Reopen", "-", "Save exam", "Save exam as",
-                                    "-", "Close exam", "Exit"}));
+                                    "-", Tr(179), "-", "Close exam", "Exit"}));
     }
 
     void languageChangeRecaptionsAndIsStoredAtOnce()

@@ -38,10 +38,15 @@
 #include <QFileDialog>
 #include "UnitInterfaceDates.h"
 #include "UnitScoreChart.h"
+#include "UnitShareConsent.h"
+#include "UnitAnswerSender.h"
+#include <QAction>
+#include <QElapsedTimer>
 #include "UnitTavelkoStyle.h"
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -193,6 +198,7 @@ private slots:
         TMessageBox::SetTestMode(true);
         TTavelkoRegistry().SetLanguageIndex(langEnglish);
         TTavelkoRegistry().SetReopenList({});
+        TTavelkoRegistry().SetShareAnswers(false); // asked once: asked and answered for every test but its own
     }
 
     void theWholeRoadOfOneExam()
@@ -289,6 +295,73 @@ private slots:
         ClickAsLearner(window->ButtonStart);
         QCOMPARE(window->LabelTime->text(), QString("03:00:00"));
         QCOMPARE(window->fSelectedQuestionIndex, 0);
+    }
+
+    // The rows the bank holds of shared answers, by exam key: each key's row count.
+    static QMap<QString, int> SharedRows()
+    {
+        TSqlConnection connection(AdminConfig());
+        connection.Open();
+        TSqlStatement query(connection, "SELECT AttemptKey, COUNT(*) FROM e_answers GROUP BY AttemptKey");
+        query.Execute();
+        QMap<QString, int> rows;
+        while (query.Next())
+            rows.insert(query.Text(0), int(query.Integer(1)));
+        return rows;
+    }
+
+    void answersAreSharedOnlyWithConsent()
+    {
+        AdminSql("DELETE FROM e_answers");
+        TTavelkoRegistry().SetShareAnswers(std::nullopt);
+        auto window = NewWindow();
+        QVERIFY(!window->ShareConsent->Action()->isChecked());
+        QVERIFY(window->MenuFile->actions().contains(window->ShareConsent->Action()));
+
+        // The first finished exam asks; no keeps everything here.
+        StartExam(*window);
+        Answer(*window, Correct(*window));
+        TMessageBox::SetNextAnswer(TMessageBox::Yes); // finish
+        TMessageBox::SetNextAnswer(TMessageBox::No);  // share? no
+        window->ButtonFinishClick();
+        QCOMPARE(TMessageBox::History().last(), Tr(180));
+        QCOMPARE(TTavelkoRegistry().GetShareAnswers(), std::optional<bool>(false));
+        QVERIFY(!window->ShareConsent->Action()->isChecked());
+
+        // Asked once: the next exam finishes without the question, and sends nothing.
+        const qsizetype told = TMessageBox::History().size();
+        StartExam(*window);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        QCOMPARE(TMessageBox::History().size(), told + 2); // the new exam's and the finish's questions
+        QTest::qWait(200);
+        QVERIFY(SharedRows().isEmpty());
+
+        // Turned on in the menu: the next exam's answers reach the bank, one row per question.
+        window->ShareConsent->Action()->trigger();
+        QCOMPARE(TTavelkoRegistry().GetShareAnswers(), std::optional<bool>(true));
+        StartExam(*window);
+        Answer(*window, Correct(*window));
+        const int questions = window->ExamModel->QuestionsCount();
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        QElapsedTimer onWindowThread;
+        onWindowThread.start();
+        window->ButtonFinishClick();
+        qInfo("finishing with the answers shared took %lld ms on the window's thread", onWindowThread.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->AnswerSender->Busy(), 15000);
+        const QMap<QString, int> rows = SharedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first(), questions);
+        QVERIFY(window->Learner->Outbox().Pending().empty());
+
+        // Turned off: nothing more leaves.
+        window->ShareConsent->Action()->trigger();
+        StartExam(*window);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        window->ButtonFinishClick();
+        QTest::qWait(300);
+        QCOMPARE(SharedRows(), rows);
+        TTavelkoRegistry().SetShareAnswers(false);
     }
 
     void treeIconsFollowTheAnswer()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "UnitItemStats.h"
+#include "UnitItemStatsStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+struct TComplaint;
+
+// A question of the bank with its statistics, as the reports show it.
+struct TQualityItem
+{
+    TItemRecord record;
+    TItemStats stats;
+};
+
+// The statistics of each record; flags from flagFrom answers on.
+std::vector<TQualityItem> AnalyseRecords(std::vector<TItemRecord> records, qint64 flagFrom);
+
+// The operator's views of them: a table for the terminal (the flags' evidence under each
+// question), CSV with a row per question, and one HTML page with a plot per flagged question
+// (the share choosing each option in each score group) and its open complaints. What learners
+// typed reaches the page as text, never as markup.
+QString QualityTable(const std::vector<TQualityItem> &items);
+QString QualityCsv(const std::vector<TQualityItem> &items);
+QString QualityHtml(const std::vector<TQualityItem> &items, const QHash<qint64, QList<TComplaint>> &complaints,
+                    const QString &title);
+// One line of a question's statistics, for a complaint's page.
+QString QualityLine(const TQualityItem &item);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "UnitAttempt.h"
+
+#include <QString>
+
+#include <vector>
+
+class TLocalStore;
+
+// What a learner who agreed to share sends of one finished exam: per question its id, the answer
+// given, whether it was blank and whether right; the exam's kind and the installation's number;
+// never a name or a file path. The exam's own key lets the bank store it once however often it
+// is sent.
+struct TSharedAnswer
+{
+    qint32 position = 0; // the question's number in the exam, from 1
+    qint64 questionId = 0;
+    QString answer;      // as given; the format itself when blank
+    bool blank = true;
+    bool right = false;
+};
+
+struct TSharedExam
+{
+    QString key;          // 32 hex digits, made once for the exam
+    TAttemptKind kind = TAttemptKind::Full;
+    qint64 installation = -1; // -1 while unknown
+    std::vector<TSharedAnswer> answers;
+};
+
+// The finished exam as it is shared, under a new key; its questions of unknown id are left out.
+TSharedExam ShareOf(const TAttempt &attempt, qint64 installation);
+
+// The exams waiting to be sent, in the learner's store, so that none is lost when the bank is out
+// of reach or the client stops on the way; one leaves only once the bank has it.
+class TAnswerOutbox
+{
+public:
+    explicit TAnswerOutbox(TLocalStore &store) : fStore(store) {}
+
+    bool Queue(const TSharedExam &exam);
+    // Oldest first.
+    std::vector<TSharedExam> Pending() const;
+    bool Sent(const QString &key);
+    // The learner withdrew consent: what was not sent yet is not sent.
+    bool Clear();
+
+private:
+    TLocalStore &fStore;
+};
