@@ -74,22 +74,9 @@ void Sql(const QString &statement, const QList<QVariant> &values = {})
     AdminSql(statement, values);
 }
 
-// The rows of a query, each its columns joined by "|" (as many as the SELECT names).
 QStringList Rows(const QString &select)
 {
-    const int columns = int(select.section(QStringLiteral(" FROM "), 0, 0).count(u',')) + 1;
-    TSqlConnection connection(AdminConfig());
-    connection.Open();
-    TSqlStatement query(connection, select);
-    query.Execute();
-    QStringList rows;
-    while (query.Next()) {
-        QStringList fields;
-        for (int i = 0; i < columns; ++i)
-            fields.append(query.Text(i));
-        rows.append(fields.join(u'|'));
-    }
-    return rows;
+    return AdminRows(select);
 }
 
 // Every file under a folder of the file cloud, with its size and time: what a learner could find.

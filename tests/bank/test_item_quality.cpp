@@ -36,19 +36,7 @@ const QStringList Letters = {"A", "B", "C", "D", "E"};
 
 QStringList Rows(const QString &select)
 {
-    const int columns = int(select.section(QStringLiteral(" FROM "), 0, 0).count(u',')) + 1;
-    TSqlConnection connection(AdminConfig());
-    connection.Open();
-    TSqlStatement query(connection, select);
-    query.Execute();
-    QStringList rows;
-    while (query.Next()) {
-        QStringList fields;
-        for (int i = 0; i < columns; ++i)
-            fields.append(query.Text(i));
-        rows.append(fields.join(u'|'));
-    }
-    return rows;
+    return AdminRows(select);
 }
 
 std::pair<int, QString> RunBank(const QStringList &arguments)

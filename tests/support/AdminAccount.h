@@ -3,6 +3,8 @@
 #include "UnitConfig.h"
 #include "UnitSqlConnection.h"
 
+#include <QStringList>
+
 // The tests' own account on the test question bank (all rights on its database), for seeding and
 // clearing the tables; the programs under test keep the learner's account of servers.env.
 inline TServerConfig AdminConfig()
@@ -32,4 +34,23 @@ inline void AdminSql(const QString &statement, const QList<QVariant> &values = {
     TSqlStatement query(connection, statement);
     query.Bind(values);
     query.Execute();
+}
+
+// The rows of a query with the tests' own account, each its columns joined by "|" (as many as
+// the SELECT names).
+inline QStringList AdminRows(const QString &select)
+{
+    const int columns = int(select.section(QStringLiteral(" FROM "), 0, 0).count(u',')) + 1;
+    TSqlConnection connection(AdminConfig());
+    connection.Open();
+    TSqlStatement query(connection, select);
+    query.Execute();
+    QStringList rows;
+    while (query.Next()) {
+        QStringList fields;
+        for (int i = 0; i < columns; ++i)
+            fields.append(query.Text(i));
+        rows.append(fields.join(u'|'));
+    }
+    return rows;
 }
