@@ -90,7 +90,7 @@ TFoldReport TItemStatsStore::FoldBatch(qint64 batchRows, bool &more)
     {
         TSqlStatement select(fConnection,
                              "SELECT a.Id, a.AttemptKey, a.QID, a.Answer, a.Kind, UNIX_TIMESTAMP(a.Received), q.Format, q.Answer "
-                             "FROM e_answers a LEFT JOIN e_all_questions q ON q.Id = a.QID "
+                             "FROM e_answers a FORCE INDEX (ix_unfolded) LEFT JOIN e_all_questions q ON q.Id = a.QID "
                              "WHERE a.Folded = 0 ORDER BY a.AttemptKey, a.Position LIMIT ? FOR UPDATE");
         select.Bind({batchRows});
         select.Execute();
@@ -227,10 +227,17 @@ TFoldReport TItemStatsStore::FoldBatch(qint64 batchRows, bool &more)
 
 std::vector<TItemRecord> TItemStatsStore::Read(const TStatsFilter &filter)
 {
+    // The open complaints first, by question: few beside the questions, read in one go.
+    QHash<qint64, qint64> complaints;
+    {
+        TSqlStatement open(fConnection, "SELECT m.QID, COUNT(*) FROM e_messages m LEFT JOIN e_complaint_states c ON c.MessageId = m.Id "
+                                        "WHERE c.MessageId IS NULL GROUP BY m.QID");
+        open.Execute();
+        while (open.Next())
+            complaints.insert(open.Integer(0), open.Integer(1));
+    }
     QString sql = QStringLiteral(
-        "SELECT s.QID, q.Path, q.Format, q.Answer, UNIX_TIMESTAMP(s.Since), s.Tally, s.KeyAnswer, "
-        "(SELECT COUNT(*) FROM e_messages m LEFT JOIN e_complaint_states c ON c.MessageId = m.Id "
-        " WHERE m.QID = s.QID AND c.MessageId IS NULL) "
+        "SELECT s.QID, q.Path, q.Format, q.Answer, UNIX_TIMESTAMP(s.Since), s.Tally, s.KeyAnswer "
         "FROM e_item_stats s JOIN e_all_questions q ON q.Id = s.QID WHERE s.Answers >= ?");
     QList<QVariant> values{filter.minAnswers};
     if (!filter.topic.isEmpty()) {
@@ -260,7 +267,7 @@ std::vector<TItemRecord> TItemStatsStore::Read(const TStatsFilter &filter)
         // start afresh at the next fold.
         if (read.Text(6) == record.key)
             record.tally = TItemTally::Decode(QByteArray(bytes.data(), bytes.size())).value_or(TItemTally());
-        record.openComplaints = read.Integer(7);
+        record.openComplaints = complaints.value(record.questionId);
         if (record.tally.Answers() >= filter.minAnswers)
             records.push_back(std::move(record));
     }

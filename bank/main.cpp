@@ -571,7 +571,11 @@ int Stats(const TBankConfig &config, TArguments arguments)
             Err(QStringLiteral("folded %1 answers of %2 exams (%3 counted) into %4 questions' statistics")
                     .arg(folded.answers).arg(folded.exams).arg(folded.counted).arg(folded.questions));
     }
-    std::vector<TQualityItem> items = AnalyseRecords(store.Read(filter), FlagFrom);
+    // Flags need FlagFrom answers: the questions with fewer are not read when only flagged ones are shown.
+    TStatsFilter read = filter;
+    if (filter.questionId == 0 && flag != u"all")
+        read.minAnswers = std::max(read.minAnswers, FlagFrom);
+    std::vector<TQualityItem> items = AnalyseRecords(store.Read(read), FlagFrom);
     const qint64 analysed = qint64(items.size());
     if (filter.questionId == 0 && flag != u"all") {
         const std::optional<TItemFlag> wanted = FlagByName(flag);
@@ -613,7 +617,7 @@ int Stats(const TBankConfig &config, TArguments arguments)
         return Done;
     }
     Out(QualityTable(items));
-    Out(QStringLiteral("%1 of %2 questions with answers shown").arg(items.size()).arg(analysed));
+    Out(QStringLiteral("%1 of %2 questions with %3 answers or more shown").arg(items.size()).arg(analysed).arg(read.minAnswers));
     return Done;
 }
 

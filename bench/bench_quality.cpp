@@ -36,6 +36,7 @@ constexpr int ExamQuestions = 30;
 constexpr int Learners = 3000;
 constexpr double WrongKeyShare = 0.02, AmbiguousShare = 0.03;
 constexpr double BlankShare = 0.1;
+constexpr double GeneralSpread = 1.0; // log-odds: the spread of learners' strength across every topic
 // Complaints, for comparison: of the learners a wrong key marks wrong although they were right,
 // one in a hundred writes a complaint; of everyone else, one in five thousand complains about a
 // question that is sound.
@@ -97,6 +98,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (!FindServers())
         return 1;
+    // Parts to run: detection, send, scale (all when none is named).
+    QStringList parts = app.arguments().mid(1);
+    if (parts.isEmpty())
+        parts = {"detection", "send", "scale"};
     SeedMillionQuestions();
     TSqlConnection admin(AdminConfig());
     admin.Open();
@@ -129,16 +134,22 @@ int main(int argc, char **argv)
     std::printf("%d questions of format \"#\": %d with a wrong key, %d ambiguous; %d learners, exams of %d questions\n", Bank,
                 wrongKeys, ambiguous, Learners, ExamQuestions);
 
-    std::vector<TSimLearner> learners;
-    std::vector<double> learnerDay(Learners, 0);
-    for (int l = 0; l < Learners; ++l)
-        learners.emplace_back(random, TSimLearner::TParams{Topics, 0.05, 30});
-    std::vector<int> complaints(Bank, 0);
-
-    TDataModuleMain learnerBank; // the learners' account, as every client sends
     TSqlConnection operatorConnection(OperatorConfig());
     operatorConnection.Open();
     TItemStatsStore store(operatorConnection);
+    if (parts.contains("detection")) {
+    // The practice simulation's learners (a skill per topic, learning and forgetting), each with a
+    // general strength besides: some learners are stronger than others in every topic.
+    std::vector<TSimLearner> learners;
+    std::vector<double> learnerDay(Learners, 0), strength(Learners);
+    std::normal_distribution<double> general(0, GeneralSpread);
+    for (int l = 0; l < Learners; ++l) {
+        learners.emplace_back(random, TSimLearner::TParams{Topics, 0.05, 30});
+        strength[size_t(l)] = general(random);
+    }
+    std::vector<int> complaints(Bank, 0);
+
+    TDataModuleMain learnerBank; // the learners' account, as every client sends
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<int> deck(Bank);
     std::iota(deck.begin(), deck.end(), 0);
@@ -166,7 +177,7 @@ int main(int argc, char **argv)
             for (int position = 1; position <= ExamQuestions; ++position) {
                 const int index = deck[dealt++];
                 const TSimQuestion &q = bank[size_t(index)];
-                const bool knows = unit(random) < Logistic(learner.LogOdds(q.topic, day) - q.difficulty);
+                const bool knows = unit(random) < Logistic(learner.LogOdds(q.topic, day) + strength[size_t(l)] - q.difficulty);
                 int chosen = -1;
                 if (knows)
                     chosen = q.second >= 0 && unit(random) < 0.5 ? q.second : q.truth;
@@ -205,6 +216,16 @@ int main(int argc, char **argv)
                 ambiguousAsWrong += q.second >= 0;
             }
             ambiguousFlagged += q.second >= 0 && item.stats.Has(TItemFlag::Ambiguous);
+            if (qEnvironmentVariableIsSet("BENCH_QUALITY_DETAIL") && item.stats.Has(TItemFlag::WrongKey) != q.wrongKey())
+                std::printf("  %s %d (difficulty %.2f, %s): %s\n", q.wrongKey() ? "missed" : "false", int(item.record.questionId - FirstId),
+                            q.difficulty, q.second >= 0 ? "ambiguous" : "sound",
+                            qPrintable([&] {
+                                QString options;
+                                for (const TOptionStats &o : item.stats.options)
+                                    options += QStringLiteral(" %1%2 %3/%4 r %5").arg(o.label, o.key ? "*" : "").arg(o.upper, 0, 'f', 2)
+                                                   .arg(o.lower, 0, 'f', 2).arg(o.pointBiserial, 0, 'f', 2);
+                                return (item.stats.flags.empty() ? QualityLine(item) : item.stats.flags.front().evidence) + options;
+                            }()));
         }
         TScore byComplaint;
         int complainedWrong = 0;
@@ -215,6 +236,7 @@ int main(int argc, char **argv)
                 complainedWrong += bank[size_t(i)].wrongKey();
             }
         }
+        std::fflush(stdout);
         std::printf("%-10d %-12s %-10d %-9.3f %-10.3f %-10s %-12d %-14s %-12.3f %lld ms\n", checkpoint,
                     qPrintable(QStringLiteral("%1 ms").arg(foldMs)), flags.flagged, flags.Precision(), double(found) / wrongKeys,
                     qPrintable(QStringLiteral("%1/%2").arg(ambiguousFlagged).arg(ambiguous)), ambiguousAsWrong,
@@ -225,9 +247,11 @@ int main(int argc, char **argv)
     std::printf("goal at 200 answers: precision >= 0.95, recall >= 0.90\n");
     std::printf("the learners' account sent %lld exams, %.2f ms each (a statement of %d rows, the bank on this machine)\n",
                 static_cast<long long>(exams), double(sendMs) / double(std::max<qint64>(exams, 1)), ExamQuestions);
+    std::fflush(stdout);
+    }
 
     // Sharing from the window's thread: the outbox and the hand-over alone; the send runs on.
-    {
+    if (parts.contains("send")) {
         QTemporaryDir data;
         TLocalStore localStore(data.filePath(QStringLiteral("learner.sqlite")));
         TAnswerOutbox outbox(localStore);
@@ -250,13 +274,16 @@ int main(int argc, char **argv)
         std::printf("\nsharing a finished exam of 100 questions, on the window's thread: p50 %.2f ms, p95 %.2f ms, max %.2f ms "
                     "(goal <= 5 ms)\n",
                     micros[micros.size() / 2] / 1000.0, micros[micros.size() * 95 / 100] / 1000.0, micros.back() / 1000.0);
-        TSqlStatement(admin, "TRUNCATE TABLE e_answers").Execute();
-        TSqlStatement(admin, "TRUNCATE TABLE e_item_stats").Execute();
+        std::fflush(stdout);
     }
+    TSqlStatement(admin, "TRUNCATE TABLE e_answers").Execute();
+    TSqlStatement(admin, "TRUNCATE TABLE e_item_stats").Execute();
 
     // Ten million answers on the million-question bank: 333,334 exams of 30 questions spread over
     // it, three in five right.
     {
+        if (!parts.contains("scale"))
+            return 0;
         constexpr int ScaleExams = 333'334;
         QElapsedTimer clock;
         clock.start();
@@ -273,6 +300,7 @@ int main(int argc, char **argv)
         }
         const qint64 answers = Scalar(admin, "SELECT COUNT(*) FROM e_answers");
         std::printf("\n%lld answers laid down in %.1f s\n", static_cast<long long>(answers), clock.elapsed() / 1000.0);
+        std::fflush(stdout);
         clock.restart();
         const TFoldReport folded = store.Fold();
         std::printf("folded into %lld questions' statistics in %.1f s (%.0f answers/s; as they arrive, in batches)\n",

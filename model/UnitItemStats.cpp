@@ -16,7 +16,8 @@ constexpr quint8 EncodingVersion = 1;
 
 // Where a flag is raised: confident enough, and from how far the numbers must stand off.
 constexpr double FlagConfidence = 0.9;
-constexpr double OptionConfidence = 0.95;  // an option that strong learners prefer to weak ones
+constexpr double WrongKeyConfidence = 0.95; // strong learners choose another option over the key
+constexpr double UpperGap = 0.1;           // by at least this share of the upper group
 constexpr double OtherOptionPicks = 0.05;   // an option above this point-biserial picks out strong learners
 constexpr double LowDiscrimination = 0.15;  // flagged below, when confidently under 0.2
 constexpr double DiscriminationBar = 0.2;
@@ -392,46 +393,54 @@ TItemStats AnalyseItem(const TItemTally &tally, const QString &format, const QSt
             return 0.0;
         return NormalCdf((o.upper - o.lower) / std::sqrt(pooled * (1 - pooled) * 2 / group));
     };
-    const TOptionStats *rival = nullptr;
-    double rivalConfidence = 0;
-    for (const TOptionStats &o : stats.options) {
-        if (o.key || std::isnan(o.pointBiserial))
-            continue;
-        const double confidence = preferredByStrong(o);
-        if (confidence >= OptionConfidence && o.pointBiserial > OtherOptionPicks && confidence > rivalConfidence) {
-            rival = &o;
-            rivalConfidence = confidence;
-        }
-    }
+    // How sure the strong learners choose the option over the key by more than UpperGap of the
+    // upper group (two shares of one group's choices).
+    double keyUpper = 0;
+    for (const TOptionStats &o : stats.options)
+        keyUpper = std::max(keyUpper, o.key ? o.upper : 0.0);
+    auto overKey = [&](const TOptionStats &o) {
+        const double gap = o.upper - keyUpper;
+        const double spread = (o.upper + keyUpper - gap * gap) / std::max(group, 1.0);
+        return spread > 0 ? NormalCdf((gap - UpperGap) / std::sqrt(spread)) : 0.0;
+    };
     auto describeKey = [&] {
         QStringList keys;
-        double upper = 0, lower = 0;
-        for (const TOptionStats &o : stats.options) {
-            if (o.key) {
+        for (const TOptionStats &o : stats.options)
+            if (o.key)
                 keys << o.label;
-                upper = std::max(upper, o.upper);
-                lower = std::max(lower, o.lower);
-            }
-        }
         return QStringLiteral("the key %1: right for %2 of the upper group and %3 of the lower (r %4)")
             .arg(keys.join(u'+'), Percent(stats.upperRight), Percent(stats.lowerRight), Coefficient(stats.pointBiserial));
     };
-    bool wrongKey = false;
-    if (rival) {
-        const QString evidence = QStringLiteral("%1 chosen by %2 of the upper group and %3 of the lower (r %4); %5")
-                                     .arg(rival->label, Percent(rival->upper), Percent(rival->lower), Coefficient(rival->pointBiserial),
-                                          describeKey());
-        // A wrong key is chosen by the weak rather than the strong: its own correlation is below
-        // zero, surely. A key that strong learners choose as much as the rival is one of two.
-        const double keyFails = std::isnan(stats.pointBiserial) ? 0.0 : ConfidenceBelow(stats.pointBiserial, 0.0, tally.fAnswers);
-        const double confidence = std::min(rivalConfidence, keyFails);
-        const bool beatsKey = std::isnan(stats.pointBiserial) || rival->pointBiserial > stats.pointBiserial;
-        if (beatsKey && confidence >= FlagConfidence) {
-            stats.flags.push_back({TItemFlag::WrongKey, confidence, evidence});
-            wrongKey = true;
-        } else if (std::isnan(stats.pointBiserial) || stats.pointBiserial >= 0) {
-            stats.flags.push_back({TItemFlag::Ambiguous, rivalConfidence, evidence});
+    auto evidenceOf = [&](const TOptionStats &o) {
+        return QStringLiteral("%1 chosen by %2 of the upper group and %3 of the lower (r %4); %5")
+            .arg(o.label, Percent(o.upper), Percent(o.lower), Coefficient(o.pointBiserial), describeKey());
+    };
+    // A wrong key: the strong learners pass it over for another option, one that picks them out
+    // better than the key does. Two right answers: another option that the strong learners
+    // prefer to the weak ones, beside a key they choose about as much.
+    const TOptionStats *rival = nullptr, *second = nullptr;
+    double rivalConfidence = 0, secondConfidence = 0;
+    for (const TOptionStats &o : stats.options) {
+        if (o.key || std::isnan(o.pointBiserial) || o.pointBiserial <= OtherOptionPicks || o.upper < o.lower)
+            continue;
+        const bool beatsKey = std::isnan(stats.pointBiserial) || o.pointBiserial > stats.pointBiserial;
+        const double confidence = beatsKey ? overKey(o) : 0.0;
+        if (confidence > rivalConfidence) {
+            rival = &o;
+            rivalConfidence = confidence;
         }
+        const double preferred = preferredByStrong(o);
+        if (preferred > secondConfidence) {
+            second = &o;
+            secondConfidence = preferred;
+        }
+    }
+    bool wrongKey = false;
+    if (rival && rivalConfidence >= WrongKeyConfidence) {
+        stats.flags.push_back({TItemFlag::WrongKey, rivalConfidence, evidenceOf(*rival)});
+        wrongKey = true;
+    } else if (second && secondConfidence >= WrongKeyConfidence && second->upper - keyUpper < UpperGap) {
+        stats.flags.push_back({TItemFlag::Ambiguous, secondConfidence, evidenceOf(*second)});
     }
     if (!wrongKey) {
         // A wrong key explains these as well; told once, as what they come from.

@@ -182,7 +182,8 @@ CREATE TABLE IF NOT EXISTS e_answers (
   Folded      TINYINT           NOT NULL DEFAULT 0,
   PRIMARY KEY (Id),
   UNIQUE KEY ux_attempt_position (AttemptKey, Position),
-  KEY ix_unfolded (Folded, AttemptKey)
+  -- The fold reads the rows not folded yet in this order, from this index alone.
+  KEY ix_unfolded (Folded, AttemptKey, Position)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
 
 -- Each question's statistics, summed from the answers folded so far (tavelko-bank stats), under

@@ -235,7 +235,7 @@ TEST_F(QualityTest, StatsFlagAWrongKeyShowItsComplaintsAndStartAfreshWhenItIsFix
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(table.contains(QString::number(FirstId))) << table.toStdString();
     EXPECT_TRUE(table.contains("likely wrong key")) << table.toStdString();
-    EXPECT_TRUE(table.contains("1 of 30 questions with answers shown")) << table.toStdString();
+    EXPECT_TRUE(table.contains("1 of 30 questions with 30 answers or more shown")) << table.toStdString();
 
     // The complaint shows the question's statistics; the question shows its complaint, neutralised.
     const auto [shown, page] = RunBank({"complaints", "show", QString::number(complaint)});

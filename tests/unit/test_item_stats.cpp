@@ -188,7 +188,7 @@ TEST(ItemStats, FacilityFlagsAgainstTheFormatsGuessingRate)
     std::vector<TGiven> easy, hard;
     for (int i = 0; i < 200; ++i) {
         easy.push_back({i < 198 ? "C" : "A", (i % 20) / 20.0 + 0.01});
-        hard.push_back({i < 20 ? "C" : (i % 2 ? "A" : "B"), (i % 20) / 20.0 + 0.01});
+        hard.push_back({i < 20 ? "C" : ((i / 20) % 2 ? "A" : "B"), (i % 20) / 20.0 + 0.01}); // A and B alike in every band
     }
     EXPECT_TRUE(AnalyseItem(Tally(easy), "#", "C").Has(TItemFlag::TooEasy));
     EXPECT_TRUE(AnalyseItem(Tally(hard), "#", "C").Has(TItemFlag::TooHard));
