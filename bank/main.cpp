@@ -146,9 +146,10 @@ facility (the share right), the point-biserial of a right answer with the score 
 exam, the upper/lower 27 % index, for letter formats how often each option was chosen by the
 upper and the lower group, and open complaints. Flags, from 30 answers on, each with its evidence
 and confidence:
-  wrong-key            an option beside the key that strong learners choose more than weak ones,
-                       with a higher point-biserial than the key, which itself picks out no one
-  ambiguous            such an option beside a key that strong learners choose as well
+  wrong-key            the strong learners pass the key over for another option, one that picks
+                       them out better than the key does
+  ambiguous            another option that strong learners prefer to weak ones, beside a key
+                       that they choose about as much
   not-discriminating   a right answer says little of the learner (point-biserial below 0.2)
   too-easy             nearly everyone is right (95 % and more)
   too-hard             hardly better than guessing for its format
