@@ -81,6 +81,8 @@ TFoldReport TItemStatsStore::Fold(const std::function<void(qint64)> &progress, q
 TFoldReport TItemStatsStore::FoldBatch(qint64 batchRows, bool &more)
 {
     TFoldReport report;
+    // The rows it reads are locked, never the gaps between them: learners' sends go on meanwhile.
+    TSqlStatement(fConnection, "SET TRANSACTION ISOLATION LEVEL READ COMMITTED").Execute();
     TBankTransaction transaction(fConnection);
     // The answers not folded yet, whole exams together; locked, so that a second run waits and
     // then finds them folded.

@@ -110,8 +110,16 @@ int main(int argc, char **argv)
         TSqlStatement(admin, "TRUNCATE TABLE e_answers").Execute();
         TSqlStatement(admin, "TRUNCATE TABLE e_item_stats").Execute();
     };
-    clear();
-    auto cleanUp = qScopeGuard(clear);
+    // BENCH_QUALITY_KEEP: the scale's ten million answers and their statistics stay for the next
+    // run, which then measures the reports alone.
+    const bool keep = qEnvironmentVariableIsSet("BENCH_QUALITY_KEEP");
+    const bool kept = keep && Scalar(admin, "SELECT COUNT(*) FROM e_item_stats") > 500000;
+    if (!kept)
+        clear();
+    auto cleanUp = qScopeGuard([&] {
+        if (!keep)
+            clear();
+    });
 
     std::mt19937_64 random(20261213);
     const std::vector<TSimQuestion> bank = MakeBank(random);
@@ -276,8 +284,10 @@ int main(int argc, char **argv)
                     micros[micros.size() / 2] / 1000.0, micros[micros.size() * 95 / 100] / 1000.0, micros.back() / 1000.0);
         std::fflush(stdout);
     }
-    TSqlStatement(admin, "TRUNCATE TABLE e_answers").Execute();
-    TSqlStatement(admin, "TRUNCATE TABLE e_item_stats").Execute();
+    if (!kept) {
+        TSqlStatement(admin, "TRUNCATE TABLE e_answers").Execute();
+        TSqlStatement(admin, "TRUNCATE TABLE e_item_stats").Execute();
+    }
 
     // Ten million answers on the million-question bank: 333,334 exams of 30 questions spread over
     // it, three in five right.
@@ -287,7 +297,7 @@ int main(int argc, char **argv)
         constexpr int ScaleExams = 333'334;
         QElapsedTimer clock;
         clock.start();
-        for (int from = 1; from <= ScaleExams; from += 20000) {
+        for (int from = 1; !kept && from <= ScaleExams; from += 20000) {
             TSqlStatement load(admin,
                                "INSERT INTO e_answers (AttemptKey, Position, QID, Answer, Blank, Correct, Kind, Prelvinr_id) "
                                "SELECT LPAD(HEX(e.seq), 32, '0'), p.seq, q.Id, "
@@ -302,7 +312,7 @@ int main(int argc, char **argv)
         std::printf("\n%lld answers laid down in %.1f s\n", static_cast<long long>(answers), clock.elapsed() / 1000.0);
         std::fflush(stdout);
         clock.restart();
-        const TFoldReport folded = store.Fold();
+        const TFoldReport folded = kept ? TFoldReport() : store.Fold();
         std::printf("folded into %lld questions' statistics in %.1f s (%.0f answers/s; as they arrive, in batches)\n",
                     static_cast<long long>(Scalar(admin, "SELECT COUNT(*) FROM e_item_stats")), clock.elapsed() / 1000.0,
                     double(folded.answers) / std::max(0.001, clock.elapsed() / 1000.0));
@@ -313,7 +323,11 @@ int main(int argc, char **argv)
                 filter.topic = QStringLiteral("R/1/3/");
             if (QByteArray(what).startsWith("flagged"))
                 filter.minAnswers = 10;
-            std::vector<TQualityItem> items = AnalyseRecords(store.Read(filter), 30);
+            std::vector<TItemRecord> records = store.Read(filter);
+            const double readSeconds = clock.elapsed() / 1000.0;
+            const size_t read = records.size();
+            std::vector<TQualityItem> items = AnalyseRecords(std::move(records), 30);
+            std::printf("  (%zu questions read in %.2f s)\n", read, readSeconds);
             std::erase_if(items, [](const TQualityItem &item) { return item.stats.flags.empty(); });
             const QString table = QualityTable(items);
             std::printf("stats over the 10 million answers, %s: %.2f s (%zu flagged, goal <= 10 s)\n", what, clock.elapsed() / 1000.0,
