@@ -229,6 +229,13 @@ TFoldReport TItemStatsStore::FoldBatch(qint64 batchRows, bool &more)
 
 std::vector<TItemRecord> TItemStatsStore::Read(const TStatsFilter &filter)
 {
+    std::vector<TItemRecord> records;
+    Read(filter, [&](TItemRecord &&record) { records.push_back(std::move(record)); });
+    return records;
+}
+
+void TItemStatsStore::Read(const TStatsFilter &filter, const std::function<void(TItemRecord &&record)> &take)
+{
     // The open complaints first, by question: few beside the questions, read in one go.
     QHash<qint64, qint64> complaints;
     {
@@ -256,7 +263,6 @@ std::vector<TItemRecord> TItemStatsStore::Read(const TStatsFilter &filter)
     TSqlStatement read(fConnection, sql);
     read.Bind(values);
     read.Execute();
-    std::vector<TItemRecord> records;
     while (read.Next()) {
         TItemRecord record;
         record.questionId = read.Integer(0);
@@ -264,16 +270,18 @@ std::vector<TItemRecord> TItemStatsStore::Read(const TStatsFilter &filter)
         record.format = read.Text(2);
         record.key = read.Text(3);
         record.since = QDateTime::fromSecsSinceEpoch(read.Integer(4), Qt::UTC);
-        const QByteArrayView bytes = read.Utf8(5);
         // Sums gathered under another key than the question's now count for nothing: they
         // start afresh at the next fold.
-        if (read.Text(6) == record.key)
-            record.tally = TItemTally::Decode(QByteArray(bytes.data(), bytes.size())).value_or(TItemTally());
+        if (read.Utf8(6) != read.Utf8(3)) {
+            if (filter.minAnswers > 0)
+                continue;
+        } else {
+            const QByteArrayView bytes = read.Utf8(5);
+            record.tally = QByteArray(bytes.data(), bytes.size());
+        }
         record.openComplaints = complaints.value(record.questionId);
-        if (record.tally.Answers() >= filter.minAnswers)
-            records.push_back(std::move(record));
+        take(std::move(record));
     }
-    return records;
 }
 
 std::optional<TItemRecord> TItemStatsStore::Find(qint64 questionId)

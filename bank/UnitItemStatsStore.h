@@ -33,8 +33,12 @@ struct TItemRecord
     qint64 questionId = 0;
     QString path, format, key;
     QDateTime since; // counted from then on
-    TItemTally tally;
+    // The sums in their stored form, read by the analysis (which may run on other threads);
+    // empty when they were gathered under another key, and count for nothing.
+    QByteArray tally;
     qint64 openComplaints = 0;
+
+    TItemTally Tally() const { return TItemTally::Decode(tally).value_or(TItemTally()); }
 };
 
 // The statistics of the questions in the bank (e_item_stats), fed by the answers learners share
@@ -53,6 +57,8 @@ public:
     qint64 Unfolded();
     TFoldReport Fold(const std::function<void(qint64 folded)> &progress = {}, qint64 batchRows = 200000);
     std::vector<TItemRecord> Read(const TStatsFilter &filter);
+    // The same, each record handed over as it is read.
+    void Read(const TStatsFilter &filter, const std::function<void(TItemRecord &&record)> &take);
     std::optional<TItemRecord> Find(qint64 questionId);
     // The question's key changed: its statistics start afresh, from now.
     void Restart(qint64 questionId, const QString &key);

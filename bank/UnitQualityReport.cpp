@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -113,17 +114,75 @@ QString Plot(const TQualityItem &item)
 
 } // namespace
 
+namespace {
+
+// Each question on its own: the work is shared by the machine's cores.
+std::vector<TQualityItem> AnalyseEach(std::vector<TItemRecord> records, qint64 flagFrom)
+{
+    std::vector<TQualityItem> items(records.size());
+    auto analyse = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            items[i].stats = AnalyseItem(records[i].Tally(), records[i].format, records[i].key, flagFrom);
+            items[i].record = std::move(records[i]);
+        }
+    };
+    const size_t workers = records.size() < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t share = (records.size() + workers - 1) / std::max<size_t>(workers, 1);
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(analyse, std::min(records.size(), w * share), std::min(records.size(), (w + 1) * share));
+    analyse(0, std::min(records.size(), share));
+    for (std::thread &thread : threads)
+        thread.join();
+    return items;
+}
+
+// The flagged ones first, the strongest first; the others stay in their order (most questions
+// have no flag, and are not moved about for nothing).
+void FlaggedFirst(std::vector<TQualityItem> &items)
+{
+    const auto flagged = std::stable_partition(items.begin(), items.end(), [](const TQualityItem &item) { return !item.stats.flags.empty(); });
+    std::stable_sort(items.begin(), flagged,
+                     [](const TQualityItem &a, const TQualityItem &b) { return Strength(a.stats) > Strength(b.stats); });
+}
+
+} // namespace
+
 std::vector<TQualityItem> AnalyseRecords(std::vector<TItemRecord> records, qint64 flagFrom)
 {
-    std::vector<TQualityItem> items;
-    items.reserve(records.size());
-    for (TItemRecord &record : records) {
-        TItemStats stats = AnalyseItem(record.tally, record.format, record.key, flagFrom);
-        items.push_back({std::move(record), std::move(stats)});
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const TQualityItem &a, const TQualityItem &b) { return Strength(a.stats) > Strength(b.stats); });
+    std::vector<TQualityItem> items = AnalyseEach(std::move(records), flagFrom);
+    FlaggedFirst(items);
     return items;
+}
+
+std::vector<TQualityItem> AnalyseStored(TItemStatsStore &store, const TStatsFilter &filter, qint64 flagFrom,
+                                        const std::function<bool(const TQualityItem &item)> &keep, qint64 *analysed)
+{
+    // In slices as they are read: only what is kept stays in memory.
+    constexpr size_t Slice = 50000;
+    std::vector<TQualityItem> kept;
+    std::vector<TItemRecord> slice;
+    qint64 count = 0;
+    auto analyse = [&] {
+        count += qint64(slice.size());
+        for (TQualityItem &item : AnalyseEach(std::move(slice), flagFrom)) {
+            if (keep && !keep(item))
+                continue;
+            item.record.tally.clear(); // told by its statistics from here on
+            kept.push_back(std::move(item));
+        }
+        slice.clear();
+    };
+    store.Read(filter, [&](TItemRecord &&record) {
+        slice.push_back(std::move(record));
+        if (slice.size() >= Slice)
+            analyse();
+    });
+    analyse();
+    if (analysed)
+        *analysed = count;
+    FlaggedFirst(kept);
+    return kept;
 }
 
 QString QualityLine(const TQualityItem &item)
@@ -151,26 +210,27 @@ QString QualityTable(const std::vector<TQualityItem> &items)
         }
         return line.trimmed();
     };
-    QStringList lines;
-    lines << row({"question", "answers", "facility", "r_pb", "D27", "complaints", "path", "flags"});
+    QString text = row({"question", "answers", "facility", "r_pb", "D27", "complaints", "path", "flags"});
+    text.reserve(qsizetype(items.size()) * 100);
     for (const TQualityItem &item : items) {
         const TItemStats &s = item.stats;
-        lines << row({QString::number(item.record.questionId), QString::number(s.answers), Share(s.facility),
-                      Coefficient(s.pointBiserial), Coefficient(s.discrimination), QString::number(item.record.openComplaints),
-                      VisibleText(item.record.path), FlagList(s)});
+        text += u'\n';
+        text += row({QString::number(item.record.questionId), QString::number(s.answers), Share(s.facility),
+                     Coefficient(s.pointBiserial), Coefficient(s.discrimination), QString::number(item.record.openComplaints),
+                     VisibleText(item.record.path), FlagList(s)});
         for (const TFlagFinding &f : s.flags)
-            lines << QStringLiteral("          ") + FlagTitle(f.flag) + QStringLiteral(" (confidence ") + Share(f.confidence)
-                         + QStringLiteral("): ") + f.evidence;
+            text += QStringLiteral("\n          ") + FlagTitle(f.flag) + QStringLiteral(" (confidence ") + Share(f.confidence)
+                    + QStringLiteral("): ") + f.evidence;
     }
-    return lines.join(u'\n');
+    return text;
 }
 
 QString QualityCsv(const std::vector<TQualityItem> &items)
 {
-    QStringList lines;
-    lines << CsvLine({"question", "path", "format", "key", "since", "answers", "right", "blank", "facility", "point_biserial",
+    QString text = CsvLine({"question", "path", "format", "key", "since", "answers", "right", "blank", "facility", "point_biserial",
                       "upper_right", "lower_right", "upper_lower_index", "options_upper_lower", "open_complaints", "flags",
-                      "confidence", "evidence"});
+                      "confidence", "evidence"}) + QStringLiteral("\r\n");
+    text.reserve(qsizetype(items.size()) * 160);
     for (const TQualityItem &item : items) {
         const TItemStats &s = item.stats;
         QStringList options, confidences, evidence;
@@ -181,13 +241,14 @@ QString QualityCsv(const std::vector<TQualityItem> &items)
             evidence << f.evidence;
         }
         auto number = [](double value) { return std::isnan(value) ? QString() : QString::number(value, 'f', 4); };
-        lines << CsvLine({QString::number(item.record.questionId), item.record.path, item.record.format, item.record.key,
+        text += CsvLine({QString::number(item.record.questionId), item.record.path, item.record.format, item.record.key,
                           item.record.since.toString(Qt::ISODate), QString::number(s.answers), QString::number(s.right),
                           QString::number(s.blank), number(s.facility), number(s.pointBiserial), number(s.upperRight),
                           number(s.lowerRight), number(s.discrimination), options.join(u' '),
                           QString::number(item.record.openComplaints), FlagList(s), confidences.join(u' '), evidence.join(QStringLiteral("; "))});
+        text += QStringLiteral("\r\n");
     }
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return text;
 }
 
 QString QualityHtml(const std::vector<TQualityItem> &items, const QHash<qint64, QList<TComplaint>> &complaints, const QString &title)

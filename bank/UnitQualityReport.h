@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct TComplaint;
@@ -18,8 +19,13 @@ struct TQualityItem
     TItemStats stats;
 };
 
-// The statistics of each record; flags from flagFrom answers on.
+// The statistics of each record, the flagged first (the most confident first); flags from
+// flagFrom answers on.
 std::vector<TQualityItem> AnalyseRecords(std::vector<TItemRecord> records, qint64 flagFrom);
+// The same for the questions of the store that the filter selects, as they are read, keeping those
+// that keep accepts (all without one); analysed: how many were read.
+std::vector<TQualityItem> AnalyseStored(TItemStatsStore &store, const TStatsFilter &filter, qint64 flagFrom,
+                                        const std::function<bool(const TQualityItem &item)> &keep, qint64 *analysed = nullptr);
 
 // The operator's views of them: a table for the terminal (the flags' evidence under each
 // question), CSV with a row per question, and one HTML page with a plot per flagged question

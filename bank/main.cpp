@@ -576,12 +576,13 @@ int Stats(const TBankConfig &config, TArguments arguments)
     TStatsFilter read = filter;
     if (filter.questionId == 0 && flag != u"all")
         read.minAnswers = std::max(read.minAnswers, FlagFrom);
-    std::vector<TQualityItem> items = AnalyseRecords(store.Read(read), FlagFrom);
-    const qint64 analysed = qint64(items.size());
-    if (filter.questionId == 0 && flag != u"all") {
-        const std::optional<TItemFlag> wanted = FlagByName(flag);
-        std::erase_if(items, [&](const TQualityItem &item) { return wanted ? !item.stats.Has(*wanted) : item.stats.flags.empty(); });
-    }
+    const std::optional<TItemFlag> wanted = FlagByName(flag);
+    qint64 analysed = 0;
+    std::vector<TQualityItem> items = AnalyseStored(store, read, FlagFrom, [&](const TQualityItem &item) {
+        if (filter.questionId > 0 || flag == u"all")
+            return true;
+        return wanted ? item.stats.Has(*wanted) : !item.stats.flags.empty();
+    }, &analysed);
     // The open complaints of the questions shown in full.
     QHash<qint64, QList<TComplaint>> complaints;
     TComplaints complaintTable(connection);
@@ -617,7 +618,9 @@ int Stats(const TBankConfig &config, TArguments arguments)
             Out(QStringLiteral("open complaint %1 (%2): \"%3\"").arg(c.Id).arg(c.Created.toString("yyyy-MM-dd"), VisibleText(c.Message.simplified())));
         return Done;
     }
-    Out(QualityTable(items));
+    // With a file written, the terminal gets the summary alone.
+    if (!csv && !html)
+        Out(QualityTable(items));
     Out(QStringLiteral("%1 of %2 questions with %3 answers or more shown").arg(items.size()).arg(analysed).arg(read.minAnswers));
     return Done;
 }

@@ -320,15 +320,15 @@ int main(int argc, char **argv)
             clock.restart();
             TStatsFilter filter;
             if (QByteArray(what) == "one topic")
-                filter.topic = QStringLiteral("R/1/3/");
+                filter.topic = QStringLiteral("R/1/6/");
             if (QByteArray(what).startsWith("flagged"))
                 filter.minAnswers = 10;
-            std::vector<TItemRecord> records = store.Read(filter);
-            const double readSeconds = clock.elapsed() / 1000.0;
-            const size_t read = records.size();
-            std::vector<TQualityItem> items = AnalyseRecords(std::move(records), 30);
-            std::printf("  (%zu questions read in %.2f s)\n", read, readSeconds);
-            std::erase_if(items, [](const TQualityItem &item) { return item.stats.flags.empty(); });
+            // As tavelko-bank stats does it: every question read and analysed, the flagged kept.
+            qint64 read = 0;
+            std::vector<TQualityItem> items = AnalyseStored(store, filter, 30, [](const TQualityItem &item) {
+                return !item.stats.flags.empty();
+            }, &read);
+            std::printf("  (%lld questions read and analysed)\n", static_cast<long long>(read));
             const QString table = QualityTable(items);
             std::printf("stats over the 10 million answers, %s: %.2f s (%zu flagged, goal <= 10 s)\n", what, clock.elapsed() / 1000.0,
                         items.size());

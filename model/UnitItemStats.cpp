@@ -76,15 +76,17 @@ QString Coefficient(double r)
 QStringList AnswerOptions(const QString &format)
 {
     static const QStringList letters = {"A", "B", "C", "D", "E"};
-    if (format == FormatClassic)
-        return letters;
-    if (format == FormatMatch) {
+    static const QStringList cells = [] {
         QStringList options;
         for (int group = 1; group <= 3; ++group)
             for (const QString &letter : letters)
                 options.append(QString::number(group) + letter);
         return options;
-    }
+    }();
+    if (format == FormatClassic)
+        return letters;
+    if (format == FormatMatch)
+        return cells;
     return {};
 }
 
