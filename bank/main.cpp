@@ -484,7 +484,7 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
             Out(QStringLiteral("note      %1").arg(VisibleText(c.Note)));
         // What the learners' answers say of the question, as tavelko-bank stats last folded them.
         if (const std::optional<TItemRecord> record = TItemStatsStore(connection).Find(c.QuestionId)) {
-            const std::vector<TQualityItem> item = AnalyseRecords({*record}, 30);
+            const std::vector<TQualityItem> item = AnalyseRecords({*record}, FlagFromAnswers);
             Out(QStringLiteral("stats     ") + QualityLine(item.front()));
             for (const TFlagFinding &f : item.front().stats.flags)
                 Out(QStringLiteral("          %1 (confidence %2%): %3").arg(FlagTitle(f.flag)).arg(qRound(f.confidence * 100)).arg(f.evidence));
@@ -545,7 +545,6 @@ void WriteReport(const QString &target, const QString &text)
 
 int Stats(const TBankConfig &config, TArguments arguments)
 {
-    constexpr qint64 FlagFrom = 30;
     const bool noFold = arguments.Flag("--no-fold");
     TStatsFilter filter;
     filter.topic = arguments.Option("--topic").value_or(QString());
@@ -572,13 +571,13 @@ int Stats(const TBankConfig &config, TArguments arguments)
             Err(QStringLiteral("folded %1 answers of %2 exams (%3 counted) into %4 questions' statistics")
                     .arg(folded.answers).arg(folded.exams).arg(folded.counted).arg(folded.questions));
     }
-    // Flags need FlagFrom answers: the questions with fewer are not read when only flagged ones are shown.
+    // Flags need FlagFromAnswers answers: the questions with fewer are not read when only flagged ones are shown.
     TStatsFilter read = filter;
     if (filter.questionId == 0 && flag != u"all")
-        read.minAnswers = std::max(read.minAnswers, FlagFrom);
+        read.minAnswers = std::max(read.minAnswers, FlagFromAnswers);
     const std::optional<TItemFlag> wanted = FlagByName(flag);
     qint64 analysed = 0;
-    std::vector<TQualityItem> items = AnalyseStored(store, read, FlagFrom, [&](const TQualityItem &item) {
+    std::vector<TQualityItem> items = AnalyseStored(store, read, FlagFromAnswers, [&](const TQualityItem &item) {
         if (filter.questionId > 0 || flag == u"all")
             return true;
         return wanted ? item.stats.Has(*wanted) : !item.stats.flags.empty();

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
-#include <set>
 
 namespace {
 
@@ -206,12 +205,12 @@ int main(int argc, char **argv)
         }
         QElapsedTimer clock;
         clock.start();
-        const TFoldReport folded = store.Fold();
+        store.Fold();
         const qint64 foldMs = clock.elapsed();
         clock.restart();
         TStatsFilter filter;
         filter.topic = QStringLiteral("R/8/");
-        const std::vector<TQualityItem> items = AnalyseRecords(store.Read(filter), 30);
+        const std::vector<TQualityItem> items = AnalyseRecords(store.Read(filter), FlagFromAnswers);
         const qint64 reportMs = clock.elapsed();
         TScore flags;
         int found = 0, ambiguousFlagged = 0, ambiguousAsWrong = 0;
@@ -250,7 +249,6 @@ int main(int argc, char **argv)
                     qPrintable(QStringLiteral("%1/%2").arg(ambiguousFlagged).arg(ambiguous)), ambiguousAsWrong,
                     qPrintable(QStringLiteral("%1/%2").arg(complainedWrong).arg(wrongKeys)), byComplaint.Precision(),
                     static_cast<long long>(reportMs));
-        Q_UNUSED(folded);
     }
     std::printf("goal at 200 answers: precision >= 0.95, recall >= 0.90\n");
     std::printf("the learners' account sent %lld exams, %.2f ms each (a statement of %d rows, the bank on this machine)\n",
@@ -325,14 +323,13 @@ int main(int argc, char **argv)
                 filter.minAnswers = 10;
             // As tavelko-bank stats does it: every question read and analysed, the flagged kept.
             qint64 read = 0;
-            std::vector<TQualityItem> items = AnalyseStored(store, filter, 30, [](const TQualityItem &item) {
+            std::vector<TQualityItem> items = AnalyseStored(store, filter, FlagFromAnswers, [](const TQualityItem &item) {
                 return !item.stats.flags.empty();
             }, &read);
             std::printf("  (%lld questions read and analysed)\n", static_cast<long long>(read));
-            const QString table = QualityTable(items);
+            QualityTable(items); // as the terminal gets it
             std::printf("stats over the 10 million answers, %s: %.2f s (%zu flagged, goal <= 10 s)\n", what, clock.elapsed() / 1000.0,
                         items.size());
-            Q_UNUSED(table);
         }
     }
     return 0;

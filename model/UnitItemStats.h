@@ -102,9 +102,12 @@ struct TItemStats
     bool Has(TItemFlag flag) const;
 };
 
+// Fewer answers than this say too little of a question to flag it.
+inline constexpr qint64 FlagFromAnswers = 30;
+
 // The statistics of a tally of answers to a question of this format and key; flags only from
 // flagFrom answers on.
-TItemStats AnalyseItem(const TItemTally &tally, const QString &format, const QString &key, qint64 flagFrom = 30);
+TItemStats AnalyseItem(const TItemTally &tally, const QString &format, const QString &key, qint64 flagFrom = FlagFromAnswers);
 
 // The rest score of each answer of one exam: the share right of the others. Below this many
 // answers an exam says too little of its learner to count.

@@ -24,7 +24,12 @@ TAnswerSender::~TAnswerSender()
 
 void TAnswerSender::Share(const TSharedExam &exam)
 {
-    fOutbox.Queue(exam);
+    if (!fOutbox.Queue(exam)) {
+        // A store that keeps nothing: sent once all the same, never retried.
+        fInFlight.insert(exam.key);
+        Send(exam);
+        return;
+    }
     Flush(exam.installation);
 }
 

@@ -24,7 +24,7 @@ public:
     ~TAnswerSender() override;
 
     // Queues the exam in the outbox (the one step on the caller's thread), then sends every
-    // exam waiting.
+    // exam waiting; an exam the outbox cannot keep is sent once as it is.
     void Share(const TSharedExam &exam);
     // Sends every exam waiting that is not under way already. installation: the number to send
     // for exams queued before it was known.

@@ -47,15 +47,21 @@ TServerConfig Sources(const QStringList &sources, TTlsMode tls = TTlsMode::Off, 
 
 const QStringList Pictures = {"9/1/1/a.png", "9/1/1/b.png", "9/1/1/c.png"};
 
+// The pictures on the file cloud, each its own; the mirror's copy of the tree not there yet.
+void PutPicturesOnTheCloud()
+{
+    for (const QString &name : Pictures)
+        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
+}
+
 } // namespace
 
 TEST(Mirrors, AMirrorServesWhatItHoldsWholeAndTheNextSourceTheRest)
 {
     ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
-    for (const QString &name : Pictures)
-        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    PutPicturesOnTheCloud();
     // The mirror's copy of the tree: a whole, a missing and a cut-short picture.
-    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
     Put("mirror-copy/web/DataBase/9/1/1/a.png", Png("mirror a"));
     Put("mirror-copy/web/DataBase/9/1/1/c.png", Png("mirror c").left(20));
 
@@ -78,8 +84,7 @@ TEST(Mirrors, AMirrorServesWhatItHoldsWholeAndTheNextSourceTheRest)
 TEST(Mirrors, AMirrorDownOrOfAnotherAuthorityIsPassedOver)
 {
     ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
-    for (const QString &name : Pictures)
-        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    PutPicturesOnTheCloud();
     const QString other = qEnvironmentVariable("TAVELKO_SERVERS_OTHER_CA");
     const struct
     {
@@ -108,10 +113,8 @@ TEST(Mirrors, AMirrorDownOrOfAnotherAuthorityIsPassedOver)
 TEST(Mirrors, ACopyOfAnotherSizeThanRecordedIsPassedOverForTheNextSource)
 {
     ASSERT_FALSE(Mirror().isEmpty()) << "the servers run without their mirror";
-    for (const QString &name : Pictures)
-        Put("web/DataBase/" + name, Png("ftp " + name.toUtf8()));
+    PutPicturesOnTheCloud();
     // The mirror holds an older picture of a (whole, but of another size) and b as the cloud has it.
-    QDir(FtpRoot() + "/mirror-copy").removeRecursively();
     Put("mirror-copy/web/DataBase/9/1/1/a.png", Png("an older picture of a"));
     Put("mirror-copy/web/DataBase/9/1/1/b.png", Png("ftp 9/1/1/b.png"));
     const auto clean = qScopeGuard([] { QDir(FtpRoot() + "/mirror-copy").removeRecursively(); });
