@@ -4,6 +4,7 @@
 #include "UnitAtomicSave.h"
 #include "UnitBankJournal.h"
 #include "UnitCatalogue.h"
+#include "UnitExamFileLimits.h"
 #include "UnitExamModel.h"
 #include "UnitPublishedCatalogue.h"
 #include "UnitScoring.h"
@@ -150,6 +151,8 @@ private:
         const QJsonArray subjects = Array(model, "subjects", where);
         if (subjects.isEmpty())
             Error(QStringLiteral("%1: no subjects").arg(where));
+        qint64 modelQuestions = 0;
+        bool modelTooLarge = false;
         for (qsizetype s = 0; s < subjects.size(); ++s) {
             const QJsonObject subject = subjects.at(s).toObject();
             const QString at = QStringLiteral("%1, subject %2").arg(where).arg(s + 1);
@@ -175,7 +178,19 @@ private:
                 const QString format = part.value("format").toString();
                 if (format != FormatClassic && format != FormatDigits && format != FormatMatch)
                     Error(QStringLiteral("%1: format \"%2\" is none of \"%3\", \"%4\", \"%5\"").arg(in, format, FormatClassic, FormatDigits, FormatMatch));
-                const qint32 count = Integer(part, "count", in, 1);
+                qint32 count = Integer(part, "count", in, 1);
+                const int countLine = part.contains("count") ? LineOfOccurrence(QStringLiteral("count"), ++fCountsSeen) : 0;
+                // Bounded before its answer texts are made: what an exam file holds at most.
+                modelQuestions += count;
+                if (count > ExamFileLimits::MaxQuestions) {
+                    Error(QStringLiteral("line %1: %2: \"count\" %3 is more questions than an exam holds (at most %4)")
+                              .arg(countLine).arg(in).arg(count).arg(ExamFileLimits::MaxQuestions));
+                    count = 1;
+                } else if (modelQuestions > ExamFileLimits::MaxQuestions && !modelTooLarge) {
+                    Error(QStringLiteral("line %1: %2: the model's parts come to %3 questions or more, more than an exam holds (at most %4)")
+                              .arg(countLine).arg(in).arg(modelQuestions).arg(ExamFileLimits::MaxQuestions));
+                    modelTooLarge = true;
+                }
                 const double proportion = part.contains("subProportion") ? part.value("subProportion").toDouble(-1) : 1.0;
                 if (!(proportion >= 0 && proportion <= 1))
                     Error(QStringLiteral("%1: subProportion must be a number from 0 to 1").arg(in));
@@ -268,6 +283,22 @@ private:
         return 0;
     }
 
+    // The line of the key's n-th occurrence (from 1) as a key in the source; 0 when there is none.
+    int LineOfOccurrence(const QString &key, int n) const
+    {
+        const QByteArray quoted = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        qsizetype from = 0;
+        for (qsizetype at; (at = fText.indexOf(quoted, from)) >= 0;) {
+            from = at + quoted.size();
+            qsizetype next = from;
+            while (next < fText.size() && QByteArrayView(" \t\r\n").contains(fText[next]))
+                ++next;
+            if (next < fText.size() && fText[next] == ':' && --n == 0)
+                return int(fText.left(at).count('\n')) + 1;
+        }
+        return 0;
+    }
+
     void Error(const QString &text) { fErrors.append(text); }
 
     const QJsonObject fSource;
@@ -275,6 +306,7 @@ private:
     QHash<QString, qsizetype> fKeySearch;
     QList<TSubject> fSubjects;
     QStringList fErrors;
+    int fCountsSeen = 0; // the parts' "count" keys read so far, in the source's order
 };
 
 // What the client makes of the files must be what the source says.

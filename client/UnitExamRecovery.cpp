@@ -13,7 +13,8 @@ void TExamRecovery::Changed(const TExamModel &exam, const QString &fileName, int
 {
     fUnsaved = true;
     fTicks = 0;
-    fSaver.Submit(exam.Clone(), {fileName, page, QDateTime::currentDateTimeUtc(), FlagKey ? FlagKey() : QString()});
+    fSaver.Submit(exam.Clone(), {fileName, page, QDateTime::currentDateTimeUtc(), FlagKey ? FlagKey() : QString(),
+                                 AttemptKey ? AttemptKey() : QString()});
 }
 
 void TExamRecovery::ClockTick(const TExamModel &exam, const QString &fileName, int page)
@@ -52,6 +53,12 @@ std::optional<TExamRecovery::TResume> TExamRecovery::Offer(QWidget *parent)
         return std::nullopt;
     }
     const TRecoveryInfo info = store.ReadInfo(*exam);
+    // The program went after the exam was finished and kept, before its finished copy was
+    // written: the finish stands, and the copy of the sitting before it goes.
+    if (!exam->Finished && AttemptFinished && AttemptFinished(info.AttemptKey)) {
+        Forget();
+        return std::nullopt;
+    }
     TFormRecovery dialog(parent);
     dialog.FillInfo(*exam, info.SavedAt);
     const int outcome = ShowOffer ? ShowOffer(dialog) : dialog.exec();

@@ -39,6 +39,10 @@ public:
     std::optional<TResume> Offer(QWidget *parent);
     // The key of the flags of the exam being worked on, kept with the copy.
     std::function<QString()> FlagKey;
+    // The key of the learner's sitting of the exam, kept with the copy; and whether a sitting
+    // was finished and kept, so that a copy from before its finish is not offered again.
+    std::function<QString()> AttemptKey;
+    std::function<bool(const QString &attemptKey)> AttemptFinished;
     // Shows the offer and returns its outcome; tests replace it.
     std::function<int(TFormRecovery &dialog)> ShowOffer;
 

@@ -2,6 +2,7 @@
 
 #include "UnitCatalogue.h"
 #include "UnitPictureCache.h"
+#include "UnitRecoveryStore.h"
 #include "UnitTavelkoCloud.h"
 #include "UnitTranslate.h"
 
@@ -267,7 +268,7 @@ private:
     static QString NamingFile(const QString &message, const QString &path);
 
     QString fOpenFrom; // the recovery copy being resumed, read in place of fSaveFileName
-    QString fOpenFlagKey; // and the flags it was worked on with
+    TRecoveryInfo fResumed; // and what its recovery copy kept beside it (the flags, the sitting)
     bool fIdentifierMasked = true;
     bool fBuilt = false; // every widget exists
     bool fClosing = false;

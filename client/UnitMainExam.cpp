@@ -212,11 +212,13 @@ void TFormMain::FinishExam()
 {
     TimerExam.stop();
     ShowResult();
-    const TAttempt attempt = Learner->RecordAttempt(*ExamModel);
-    ExamChanged();
+    // Asked before the finish is kept: the attempt and its shared answers are kept in one step,
+    // and only then the copy of the finished exam written.
     ShareConsent->AfterFinishedExam();
-    if (ShareConsent->Enabled())
-        AnswerSender->Share(ShareOf(attempt, DataModule->fPrelvinr_id));
+    const TFinishedExam finished =
+        Learner->FinishAttempt(*ExamModel, ShareConsent->Enabled() ? std::optional<qint64>(DataModule->fPrelvinr_id) : std::nullopt);
+    ExamChanged();
+    AnswerSender->Deliver(finished);
 }
 
 void TFormMain::ShowResult()

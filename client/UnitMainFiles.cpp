@@ -110,7 +110,7 @@ void TFormMain::ResumeExam(const QString &copyPath, const TRecoveryInfo &info)
 {
     OpenExamFile(info.FileName);
     fOpenFrom = copyPath;
-    fOpenFlagKey = info.FlagKey;
+    fResumed = info;
 }
 
 void TFormMain::OpenExamFile(const QString &fileName)
@@ -139,7 +139,7 @@ void TFormMain::LoadOpenedExam()
 {
     // A recovery copy is read in place of the exam's own file, which keeps its name.
     const QString source = std::exchange(fOpenFrom, QString());
-    const QString resumedFlags = std::exchange(fOpenFlagKey, QString());
+    const TRecoveryInfo resumed = std::exchange(fResumed, TRecoveryInfo());
     const bool resuming = !source.isEmpty();
     // A path that is gone by now is reported as such and never enters the recent list.
     if (!QFileInfo::exists(resuming ? source : fSaveFileName)) {
@@ -159,10 +159,11 @@ void TFormMain::LoadOpenedExam()
         return;
     }
     // The flags it was worked on with: the copy's own set, or the set its file was saved with.
-    if (resuming && !resumedFlags.isEmpty())
-        Learner->UseFlags(resumedFlags);
+    if (resuming && !resumed.FlagKey.isEmpty())
+        Learner->UseFlags(resumed.FlagKey);
     else
         Learner->UseFlags(TLearnerData::FileFlagKey(resuming ? source : fSaveFileName));
+    Learner->BeginAttempt(resuming ? resumed.AttemptKey : QString());
     try {
         ExamModel->AdaptToModelList(Models, false);
         if (!fSaveFileName.isEmpty())

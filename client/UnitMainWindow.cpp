@@ -147,6 +147,8 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     ShowCard(CardStart);
     Recovery = std::make_unique<TExamRecovery>();
     Recovery->FlagKey = [this] { return Learner ? Learner->FlagKey() : QString(); };
+    Recovery->AttemptKey = [this] { return Learner ? Learner->AttemptKey() : QString(); };
+    Recovery->AttemptFinished = [this](const QString &key) { return Learner && Learner->AttemptFinished(key); };
     Learner = std::make_unique<TLearnerData>();
     Assembly = std::make_unique<TExamAssembly>(*DataModule, *Learner);
     AnswerSender = std::make_unique<TAnswerSender>(DataModule->Config(), Learner->Outbox());

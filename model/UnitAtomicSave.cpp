@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -39,9 +40,26 @@ QString DescribeWriteFailure(int errorNumber, const QString &folder, const QStri
                                                                      : text;
 }
 
+bool IsFileSystemLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+bool RemoveLinkInPlace(const QString &path)
+{
+    if (!IsFileSystemLink(path))
+        return true;
+    // QFile::remove unlinks the name: a link goes, its target stays.
+    return QFile::remove(path) && !IsFileSystemLink(path);
+}
+
 TAtomicFile::TAtomicFile(const QString &fileName) : fFile(fileName)
 {
+    // The save would resolve a link and replace its target instead.
     errno = 0;
+    if (!RemoveLinkInPlace(fileName))
+        Fail();
     // Unbuffered: a full disk is met by the write that fills it, with its error number.
     if (!fFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail();
@@ -52,6 +70,7 @@ void TAtomicFile::Write(QByteArrayView bytes)
     errno = 0;
     if (fFile.write(bytes.data(), bytes.size()) != bytes.size())
         Fail();
+    fWritten += bytes.size();
 }
 
 void TAtomicFile::Commit()
@@ -59,6 +78,11 @@ void TAtomicFile::Commit()
     errno = 0;
     if (!fFile.commit())
         Fail();
+    // Read back: the name holds a file of our own, of every byte written.
+    const QFileInfo placed(fFile.fileName());
+    if (IsFileSystemLink(placed.filePath()) || !placed.isFile() || placed.size() != fWritten)
+        throw TTavelkoError(QStringLiteral("Could not save \"%1\": the file on the disk is not the one written.")
+                                .arg(QDir::toNativeSeparators(fFile.fileName())));
 }
 
 void TAtomicFile::Fail() const

@@ -69,6 +69,7 @@ struct TAttempt
     TAttemptKind kind = TAttemptKind::Full;
     QString examGuid;
     QString examKey;
+    QString attemptKey; // this finish's own key (32 hex digits); empty when it has none
     QString modelName;
     QDateTime finishedAt; // UTC
     qint32 durationSeconds = 0;

@@ -183,6 +183,40 @@ void TItemTally::Merge(const TItemTally &other)
         Cell(at / MaxOptions, at % MaxOptions) += count;
 }
 
+bool TItemTally::Consistent() const
+{
+    // Each count within what holds it, compared before anything is summed, so that no sum of
+    // counts another program wrote can overflow.
+    if (fAnswers < 0 || fAnswers > MaxAnswers || fRight < 0 || fBlank < 0 || fRight > fAnswers || fBlank > fAnswers - fRight)
+        return false;
+    const double answers = double(fAnswers);
+    auto within = [&](double sum, double most) { return std::isfinite(sum) && sum >= 0 && sum <= most * (1 + 1e-9) + 1e-9; };
+    if (!within(fSumRest, answers) || !within(fSumRest2, answers) || !within(fSumRightRest, double(fRight)))
+        return false;
+    qint64 inBands = 0;
+    for (int band = 0; band < Bands; ++band) {
+        if (fBandRight[size_t(band)] > fBandAnswers[size_t(band)])
+            return false;
+        inBands += fBandAnswers[size_t(band)];
+    }
+    if (inBands != fAnswers)
+        return false;
+    const qint64 chose = fAnswers - fBlank; // each of them chose an option at most once
+    for (int option = 0; option < MaxOptions; ++option)
+        if (fChosen[size_t(option)] > chose || !within(fChosenRest[size_t(option)], double(fChosen[size_t(option)])))
+            return false;
+    std::array<qint64, MaxOptions> inCells{};
+    for (const auto &[at, count] : fCells) {
+        if (count == 0 || count > fBandAnswers[size_t(at / MaxOptions)])
+            return false;
+        inCells[size_t(at % MaxOptions)] += count;
+    }
+    for (int option = 0; option < MaxOptions; ++option)
+        if (inCells[size_t(option)] != qint64(fChosen[size_t(option)]))
+            return false;
+    return true;
+}
+
 bool TItemTally::operator==(const TItemTally &other) const
 {
     return fAnswers == other.fAnswers && fRight == other.fRight && fBlank == other.fBlank && fChosen == other.fChosen
@@ -257,7 +291,7 @@ std::optional<TItemTally> TItemTally::Decode(const QByteArray &bytes)
         tally.fCells.emplace_back(at, count);
         previous = at;
     }
-    if (in.status() != QDataStream::Ok || !in.atEnd() || tally.fRight + tally.fBlank > tally.fAnswers || tally.fAnswers < 0)
+    if (in.status() != QDataStream::Ok || !in.atEnd() || !tally.Consistent() || tally.Encode() != bytes)
         return std::nullopt;
     return tally;
 }
@@ -400,9 +434,14 @@ TItemStats AnalyseItem(const TItemTally &tally, const QString &format, const QSt
     double keyUpper = 0;
     for (const TOptionStats &o : stats.options)
         keyUpper = std::max(keyUpper, o.key ? o.upper : 0.0);
+    // The error of the gap comes from shares adjusted towards the middle (as in ShareConfidence),
+    // so that it never vanishes: a perfect split, all the strong on the option and none on the
+    // key, is the strongest evidence there is, not none.
     auto overKey = [&](const TOptionStats &o) {
         const double gap = o.upper - keyUpper;
-        const double spread = (o.upper + keyUpper - gap * gap) / std::max(group, 1.0);
+        const double size = std::max(group, 1.0) + 2;
+        const double option = (o.upper * (size - 2) + 1) / size, onKey = (keyUpper * (size - 2) + 1) / size;
+        const double spread = (option + onKey - (option - onKey) * (option - onKey)) / size;
         return spread > 0 ? NormalCdf((gap - UpperGap) / std::sqrt(spread)) : 0.0;
     };
     auto describeKey = [&] {

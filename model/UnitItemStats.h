@@ -37,13 +37,18 @@ public:
     qint64 Right() const { return fRight; }
     qint64 Blank() const { return fBlank; }
 
-    // A compact form for the bank; Decode gives nothing for bytes it did not make.
+    // A compact form for the bank; Decode gives nothing for bytes it did not make: counts out of
+    // their bounds or at odds with each other, or a form Encode would not write.
     QByteArray Encode() const;
     static std::optional<TItemTally> Decode(const QByteArray &bytes);
 
     bool operator==(const TItemTally &other) const;
 
+    // The most answers a tally holds: far above any question's, and well within every count's type.
+    static constexpr qint64 MaxAnswers = qint64(1) << 31;
+
 private:
+    bool Consistent() const;
     friend struct TItemStats AnalyseItem(const TItemTally &, const QString &, const QString &, qint64);
     static int Band(double rest);
     quint32 &Cell(int band, int option);

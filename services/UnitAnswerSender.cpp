@@ -1,6 +1,7 @@
 #include "UnitAnswerSender.h"
 
 #include "TavelkoError.h"
+#include "UnitCrashPoints.h"
 #include "UnitDataModule.h"
 
 #include <QMetaObject>
@@ -33,6 +34,17 @@ void TAnswerSender::Share(const TSharedExam &exam)
     Flush(exam.installation);
 }
 
+void TAnswerSender::Deliver(const TFinishedExam &finished)
+{
+    if (!finished.share)
+        return;
+    if (finished.queued) {
+        Flush(finished.share->installation);
+        return;
+    }
+    Share(*finished.share);
+}
+
 void TAnswerSender::Flush(qint64 installation)
 {
     if (installation > 0)
@@ -54,7 +66,10 @@ void TAnswerSender::Send(TSharedExam exam)
         try {
             if (!fBank)
                 fBank = std::make_shared<TDataModuleMain>(fConfig);
+            CrashPoints::Reach("inside-send");
             stored = fBank->InsertSharedAnswers(exam);
+            if (stored)
+                CrashPoints::Reach("bank-stored");
         } catch (const TTavelkoError &) {
             stored = false; // out of reach, or refused: it waits in the outbox for the next flush
         }
@@ -65,8 +80,10 @@ void TAnswerSender::Send(TSharedExam exam)
 void TAnswerSender::Done(const QString &key, bool stored)
 {
     fInFlight.remove(key);
-    if (stored)
+    if (stored) {
+        CrashPoints::Reach("before-sent");
         fOutbox.Sent(key);
+    }
     if (OnSent)
         OnSent(key, stored);
 }

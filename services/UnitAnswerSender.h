@@ -26,6 +26,9 @@ public:
     // Queues the exam in the outbox (the one step on the caller's thread), then sends every
     // exam waiting; an exam the outbox cannot keep is sent once as it is.
     void Share(const TSharedExam &exam);
+    // A finished exam the learner shares: queued with its attempt already, so every exam
+    // waiting is sent; where the store could not queue it, sent once as it is.
+    void Deliver(const TFinishedExam &finished);
     // Sends every exam waiting that is not under way already. installation: the number to send
     // for exams queued before it was known.
     void Flush(qint64 installation = -1);

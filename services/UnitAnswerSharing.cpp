@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 // One line per answer: position, question id, answer, blank, right (tab between). An answer is
@@ -41,10 +43,22 @@ std::optional<std::vector<TSharedAnswer>> DecodeAnswers(const QString &text)
 
 } // namespace
 
+bool IsAttemptKey(const QString &key)
+{
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+QString NewAttemptKey()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
 TSharedExam ShareOf(const TAttempt &attempt, qint64 installation)
 {
     TSharedExam exam;
-    exam.key = QUuid::createUuid().toString(QUuid::Id128);
+    exam.key = IsAttemptKey(attempt.attemptKey) ? attempt.attemptKey : NewAttemptKey();
     exam.kind = attempt.kind;
     exam.installation = installation > 0 ? installation : -1;
     for (const TAttemptQuestion &q : attempt.questions) {
@@ -59,9 +73,20 @@ bool TAnswerOutbox::Queue(const TSharedExam &exam)
 {
     if (exam.answers.empty())
         return true;
-    return fStore.Execute(QStringLiteral("INSERT OR IGNORE INTO answer_outbox (attempt_key, kind, installation, queued_at, answers)"
-                                         " VALUES (?, ?, ?, ?, ?)"),
-                          {exam.key, int(exam.kind), exam.installation, QDateTime::currentSecsSinceEpoch(), EncodeAnswers(exam.answers)});
+    return fStore.InTransaction([&](QSqlDatabase &db) { return QueueIn(db, exam); });
+}
+
+bool TAnswerOutbox::QueueIn(QSqlDatabase &db, const TSharedExam &exam)
+{
+    if (exam.answers.empty())
+        return true;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO answer_outbox (attempt_key, kind, installation, queued_at, answers)"
+                                 " VALUES (?, ?, ?, ?, ?)"));
+    for (const QVariant &value : QVariantList{exam.key, int(exam.kind), exam.installation, QDateTime::currentSecsSinceEpoch(),
+                                              EncodeAnswers(exam.answers)})
+        query.addBindValue(value);
+    return query.exec();
 }
 
 std::vector<TSharedExam> TAnswerOutbox::Pending() const

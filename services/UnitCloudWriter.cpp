@@ -38,6 +38,7 @@ public:
         if (!fMulti || !fCurl || fBase.isEmpty())
             throw TTavelkoError(QStringLiteral("The file cloud's address is not configured"));
         FtpSetup::ApplyOptions(fCurl, config, fError);
+        FtpSetup::ApplySourceOptions(fCurl, config, fBase);
         curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
         // Every command names its file by its whole path: no change of folder between files, so
         // that a file costs its transfer and two renaming commands and nothing more.

@@ -93,6 +93,7 @@ TAssembledExam TExamAssembly::Build(TExamModel *exam, const TStructureList &stru
     }
     fLearner.Drawn(*exam, assembled.Paths, kind);
     fLearner.StartFreshFlags(); // a new exam: nothing flagged, whatever questions it drew
+    fLearner.BeginAttempt();
     return assembled;
 }
 
@@ -171,4 +172,5 @@ void TExamAssembly::Retake(TExamModel &exam)
     exam.ResetUserAnswers();
     exam.LastFocusedIndex = -1; // a retake starts over at the first question
     fLearner.StartFreshFlags();  // and with nothing flagged
+    fLearner.BeginAttempt();
 }

@@ -58,9 +58,6 @@ bool IsMirrorUrl(const QByteArray &base)
 
 void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
 {
-    // libcurl copies every string option.
-    curl_easy_setopt(curl, CURLOPT_USERNAME, config.FtpUser.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, config.FtpPassword.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -71,20 +68,44 @@ void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer)
     // A transfer that stalls for a minute is given up rather than waited for forever.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (config.FtpTls != TTlsMode::Off) {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        const bool verify = config.FtpTls == TTlsMode::Verify;
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-        if (verify && !config.FtpTlsCa.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(config.FtpTlsCa).constData());
-    } else if (!config.FtpTlsCa.isEmpty()) {
-        // HTTPS mirrors are checked whatever the FTP servers' mode, against this CA when given.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(config.FtpTlsCa).constData());
-    }
-    // A mirror's refusal (a missing file) fails its request rather than passing for the file.
+    // A mirror's refusal (a missing file) fails its request rather than passing for the file;
+    // a mirror's redirection is never followed to another host.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,https");
+}
+
+void ApplySourceOptions(CURL *curl, const TServerConfig &config, const QByteArray &base)
+{
+    const QByteArray ca = QFile::encodeName(config.FtpTlsCa);
+    if (IsMirrorUrl(base)) {
+        // libcurl copies every string option; a null one is the default: none set.
+        curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!ca.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_USERNAME, config.FtpUser.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, config.FtpPassword.toUtf8().constData());
+    const bool tls = config.FtpTls != TTlsMode::Off;
+    const bool verify = config.FtpTls == TTlsMode::Verify;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    if (verify && !ca.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+}
+
+QString Shown(const QByteArray &base)
+{
+    QUrl url(QString::fromUtf8(base));
+    url.setUserInfo(QString());
+    return url.toString(QUrl::RemoveUserInfo);
 }
 
 } // namespace FtpSetup

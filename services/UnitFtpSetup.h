@@ -25,10 +25,21 @@ QByteArray EncodePath(const QString &path);
 QList<QByteArray> BaseUrls(const TServerConfig &config, const QString &dir, bool withMirrors = false);
 bool IsMirrorUrl(const QByteArray &base);
 
-// The account of config, binary transfers with one CWD per folder, timeouts (a short connect
-// timeout when there are mirrors to try next), and explicit TLS on both channels when
-// configured, checked as configured, never falling back to clear text. errorBuffer must outlive
-// the handle's requests (CURL_ERROR_SIZE bytes).
+// What every request of the handle shares: binary transfers with one CWD per folder, timeouts
+// (a short connect timeout when there are mirrors to try next), failing on a mirror's refusal.
+// errorBuffer must outlive the handle's requests (CURL_ERROR_SIZE bytes). No account and no TLS
+// yet: those belong to a source, set by ApplySourceOptions before its first request.
 void ApplyOptions(CURL *curl, const TServerConfig &config, char *errorBuffer);
+
+// What the source at base (a URL of BaseUrls) gets, and nothing of the others':
+// - an FTP server the account of config, and explicit TLS on both channels when configured,
+//   checked as configured, never falling back to clear text;
+// - an HTTPS mirror, run by somebody else, no credential of ours at all (only one written into
+//   its own URL, "https://user:password@host/..."), and its certificate always checked, against
+//   the configured CA when one is given, else the system's, whatever the FTP servers' mode.
+void ApplySourceOptions(CURL *curl, const TServerConfig &config, const QByteArray &base);
+
+// A source's URL as it may be shown: without an account written into it.
+QString Shown(const QByteArray &base);
 
 } // namespace FtpSetup

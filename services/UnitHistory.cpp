@@ -90,84 +90,98 @@ QHash<qint64, qint64> THistory::SeenQuestions() const
 
 bool THistory::RecordAttempt(const TAttempt &attempt)
 {
+    return fStore.InTransaction([&](QSqlDatabase &db) { return WriteAttempt(db, attempt); });
+}
+
+bool THistory::Recorded(const QString &attemptKey) const
+{
+    if (attemptKey.isEmpty() || !fStore.Usable())
+        return false;
+    QSqlQuery query(fStore.Database());
+    query.prepare(QStringLiteral("SELECT 1 FROM attempts WHERE attempt_key = ?"));
+    query.addBindValue(attemptKey);
+    return query.exec() && query.next();
+}
+
+bool THistory::WriteAttempt(QSqlDatabase &db, const TAttempt &attempt)
+{
     if (attempt.scores.empty())
         return false;
-    return fStore.InTransaction([&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        const TTotalResult &total = attempt.Total();
-        query.prepare(QStringLiteral("INSERT INTO attempts (exam_guid, exam_key, model_name, finished_at, duration, score,"
-                                     " correct, wrong, blank, max_score, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const QVariant &value : QVariantList{attempt.examGuid, attempt.examKey, attempt.modelName,
-                                                  attempt.finishedAt.toMSecsSinceEpoch(), attempt.durationSeconds, total.Score,
-                                                  total.Correct, total.InCorrect, total.Unanswered, attempt.maxScore,
-                                                  int(attempt.kind)})
-            query.addBindValue(value);
-        if (!query.exec())
-            return false;
-        const qint64 id = query.lastInsertId().toLongLong();
+    QSqlQuery query(db);
+    const TTotalResult &total = attempt.Total();
+    query.prepare(QStringLiteral("INSERT INTO attempts (exam_guid, exam_key, model_name, finished_at, duration, score,"
+                                 " correct, wrong, blank, max_score, kind, attempt_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant &value : QVariantList{attempt.examGuid, attempt.examKey, attempt.modelName,
+                                              attempt.finishedAt.toMSecsSinceEpoch(), attempt.durationSeconds, total.Score,
+                                              total.Correct, total.InCorrect, total.Unanswered, attempt.maxScore,
+                                              int(attempt.kind),
+                                              attempt.attemptKey.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(attempt.attemptKey)})
+        query.addBindValue(value);
+    if (!query.exec())
+        return false;
+    const qint64 id = query.lastInsertId().toLongLong();
 
-        std::vector<QVariantList> scores;
-        for (const TAttemptScore &score : attempt.scores)
-            if (score.subjectIndex >= 0)
-                scores.push_back({id, score.subjectIndex, score.part, score.name, score.result.Score, score.result.Correct,
-                                  score.result.InCorrect, score.result.Unanswered});
-        std::vector<QVariantList> questions;
-        questions.reserve(attempt.questions.size());
-        // subject, base, sub, topic -> asked, answered, right
-        std::map<std::tuple<QString, int, int, int>, std::array<int, 3>> topics;
-        for (const TAttemptQuestion &q : attempt.questions) {
-            questions.push_back({id, q.number, q.questionId, q.subjectIndex, Text(q.subject), q.subjectBase, q.sub, q.topic,
-                                 Text(q.format), Text(q.correct), Text(q.given), int(q.outcome), q.flagged ? 1 : 0,
-                                 Text(q.topicName), Text(q.subName)});
-            std::array<int, 3> &sums = topics[{q.subject, q.subjectBase, q.sub, q.topic}];
-            sums[0] += 1;
-            sums[1] += q.outcome != TAnswerOutcome::Blank;
-            sums[2] += q.outcome == TAnswerOutcome::Right;
-        }
-        std::vector<QVariantList> missed, answeredRight;
-        for (const TAttemptQuestion &q : attempt.questions) {
-            if (q.questionId <= 0)
-                continue;
-            if (q.outcome == TAnswerOutcome::Right)
-                answeredRight.push_back({q.questionId});
-            else
-                missed.push_back({q.questionId, q.subjectBase, q.sub, q.topic, q.format, attempt.finishedAt.toMSecsSinceEpoch()});
-        }
-        std::vector<QVariantList> results, totals;
-        for (const auto &[key, sums] : topics) {
-            const auto &[subject, base, sub, topic] = key;
-            results.push_back({subject, base, sub, topic, id, sums[0], sums[1], sums[2]});
-            totals.push_back({subject, base, sub, topic, sums[0], sums[1], sums[2]});
-        }
-        return ExecuteBatch(query,
-                            QStringLiteral("INSERT INTO attempt_scores (attempt_id, subject_index, part, name, score, correct,"
-                                           " wrong, blank) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                            scores)
-               && ExecuteBatch(query,
-                               QStringLiteral("INSERT INTO attempt_questions (attempt_id, number, question_id, subject_index,"
-                                              " subject, subject_base, sub, topic, format, correct, given, outcome, flagged,"
-                                              " topic_name, sub_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               questions)
-               && ExecuteBatch(query,
-                               QStringLiteral("INSERT INTO topic_results (subject, subject_base, sub, topic, attempt_id, asked,"
-                                              " answered, right_) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                               results)
-               && ExecuteBatch(query,
-                               QStringLiteral("INSERT INTO topic_totals (subject, subject_base, sub, topic, asked, answered,"
-                                              " right_) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET"
-                                              " asked = asked + excluded.asked, answered = answered + excluded.answered,"
-                                              " right_ = right_ + excluded.right_"),
-                               totals)
-               && ExecuteBatch(query,
-                               QStringLiteral("INSERT INTO mistakes (question_id, subject_base, sub, topic, format, rights,"
-                                              " entered_at) VALUES (?, ?, ?, ?, ?, 0, ?) ON CONFLICT (question_id) DO UPDATE SET"
-                                              " subject_base = excluded.subject_base, sub = excluded.sub, topic = excluded.topic,"
-                                              " format = excluded.format, rights = 0, entered_at = excluded.entered_at"),
-                               missed)
-               && ExecuteBatch(query, QStringLiteral("UPDATE mistakes SET rights = rights + 1 WHERE question_id = ?"), answeredRight)
-               && query.exec(QStringLiteral("DELETE FROM mistakes WHERE rights >= %1").arg(MistakeRightsToLeave))
-               && (attempt.kind != TAttemptKind::Full || KeepShape(query, attempt));
-    });
+    std::vector<QVariantList> scores;
+    for (const TAttemptScore &score : attempt.scores)
+        if (score.subjectIndex >= 0)
+            scores.push_back({id, score.subjectIndex, score.part, score.name, score.result.Score, score.result.Correct,
+                              score.result.InCorrect, score.result.Unanswered});
+    std::vector<QVariantList> questions;
+    questions.reserve(attempt.questions.size());
+    // subject, base, sub, topic -> asked, answered, right
+    std::map<std::tuple<QString, int, int, int>, std::array<int, 3>> topics;
+    for (const TAttemptQuestion &q : attempt.questions) {
+        questions.push_back({id, q.number, q.questionId, q.subjectIndex, Text(q.subject), q.subjectBase, q.sub, q.topic,
+                             Text(q.format), Text(q.correct), Text(q.given), int(q.outcome), q.flagged ? 1 : 0,
+                             Text(q.topicName), Text(q.subName)});
+        std::array<int, 3> &sums = topics[{q.subject, q.subjectBase, q.sub, q.topic}];
+        sums[0] += 1;
+        sums[1] += q.outcome != TAnswerOutcome::Blank;
+        sums[2] += q.outcome == TAnswerOutcome::Right;
+    }
+    std::vector<QVariantList> missed, answeredRight;
+    for (const TAttemptQuestion &q : attempt.questions) {
+        if (q.questionId <= 0)
+            continue;
+        if (q.outcome == TAnswerOutcome::Right)
+            answeredRight.push_back({q.questionId});
+        else
+            missed.push_back({q.questionId, q.subjectBase, q.sub, q.topic, q.format, attempt.finishedAt.toMSecsSinceEpoch()});
+    }
+    std::vector<QVariantList> results, totals;
+    for (const auto &[key, sums] : topics) {
+        const auto &[subject, base, sub, topic] = key;
+        results.push_back({subject, base, sub, topic, id, sums[0], sums[1], sums[2]});
+        totals.push_back({subject, base, sub, topic, sums[0], sums[1], sums[2]});
+    }
+    return ExecuteBatch(query,
+                        QStringLiteral("INSERT INTO attempt_scores (attempt_id, subject_index, part, name, score, correct,"
+                                       " wrong, blank) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        scores)
+           && ExecuteBatch(query,
+                           QStringLiteral("INSERT INTO attempt_questions (attempt_id, number, question_id, subject_index,"
+                                          " subject, subject_base, sub, topic, format, correct, given, outcome, flagged,"
+                                          " topic_name, sub_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           questions)
+           && ExecuteBatch(query,
+                           QStringLiteral("INSERT INTO topic_results (subject, subject_base, sub, topic, attempt_id, asked,"
+                                          " answered, right_) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           results)
+           && ExecuteBatch(query,
+                           QStringLiteral("INSERT INTO topic_totals (subject, subject_base, sub, topic, asked, answered,"
+                                          " right_) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET"
+                                          " asked = asked + excluded.asked, answered = answered + excluded.answered,"
+                                          " right_ = right_ + excluded.right_"),
+                           totals)
+           && ExecuteBatch(query,
+                           QStringLiteral("INSERT INTO mistakes (question_id, subject_base, sub, topic, format, rights,"
+                                          " entered_at) VALUES (?, ?, ?, ?, ?, 0, ?) ON CONFLICT (question_id) DO UPDATE SET"
+                                          " subject_base = excluded.subject_base, sub = excluded.sub, topic = excluded.topic,"
+                                          " format = excluded.format, rights = 0, entered_at = excluded.entered_at"),
+                           missed)
+           && ExecuteBatch(query, QStringLiteral("UPDATE mistakes SET rights = rights + 1 WHERE question_id = ?"), answeredRight)
+           && query.exec(QStringLiteral("DELETE FROM mistakes WHERE rights >= %1").arg(MistakeRightsToLeave))
+           && (attempt.kind != TAttemptKind::Full || KeepShape(query, attempt));
 }
 
 bool THistory::KeepShape(QSqlQuery &query, const TAttempt &attempt)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QSqlDatabase;
 class QSqlQuery;
 class TLocalStore;
 
@@ -92,6 +93,11 @@ public:
     // The attempt, and what it does to the mistakes queue: a question answered wrong or left
     // blank enters it (or starts again at no rights); one answered right counts toward leaving.
     bool RecordAttempt(const TAttempt &attempt);
+    // The same inside a transaction of the store's that the caller holds. False, with nothing
+    // written, also when an attempt of the same attempt key is kept already.
+    bool WriteAttempt(QSqlDatabase &db, const TAttempt &attempt);
+    // Whether an attempt of this key is kept.
+    bool Recorded(const QString &attemptKey) const;
     std::vector<TMistake> Mistakes() const;
     // How ready the learner is for the next full exam of each model taken in full here.
     std::vector<TReadiness> Readiness(qint64 now) const;

@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitAtomicSave.h"
 #include "UnitCloudLayout.h"
+#include "UnitDataFolder.h"
 #include "UnitQuestionIndex.h"
 #include "UnitSqlConnection.h"
 #include "UnitTavelkoCloud.h"
@@ -44,6 +45,10 @@ std::optional<TIndexSnapshot> NewestIndexSnapshot(TSqlConnection &bank, qint64 a
         // A name is the cloud's file under its folder, nothing else.
         if (snapshot.Name.isEmpty() || snapshot.Name.contains(u'/') || snapshot.Name.contains(u'\\') || snapshot.Name.startsWith(u'.'))
             return std::nullopt;
+        // Bounded before anything is fetched or allocated for it.
+        if (snapshot.Size <= 0 || snapshot.Size > TIndexSnapshot::MaxSize || snapshot.Inflated <= 0 ||
+            snapshot.Inflated > TIndexSnapshot::MaxInflated || snapshot.Sha256.size() != 64)
+            return std::nullopt;
         return snapshot;
     } catch (const TTavelkoError &) {
         if (!bank.IsOpen())
@@ -78,8 +83,10 @@ TQuestionIndex::TSnapshotFetch SnapshotFetchFromCloud(const TServerConfig &confi
                     QThread::msleep(50);
                 }
             }
-            QByteArray bytes = TTavelkoCloud::DownLoadFile(CloudLayout::IndexFolder, snapshot.Name, callbacks, config, snapshot.Size);
-            if (bytes.size() == snapshot.Size)
+            const TFileRecord record{snapshot.Sha256, snapshot.Size};
+            QByteArray bytes = TTavelkoCloud::DownLoadFile(CloudLayout::IndexFolder, snapshot.Name, callbacks, config,
+                                                           TIndexSnapshot::MaxSize, record);
+            if (!bytes.isEmpty()) // only the recorded bytes are ever handed back
                 return bytes;
         }
         return std::nullopt;
@@ -91,7 +98,7 @@ bool WriteIndexSnapshot(const QByteArray &compressed, const TIndexSnapshot &reco
     if (compressed.size() != record.Size || record.Inflated <= 0 ||
         QCryptographicHash::hash(compressed, QCryptographicHash::Sha256).toHex() != record.Sha256.toLower())
         return false;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!MakeLearnerFolder(QFileInfo(path).absolutePath()))
         return false;
     try {
         TAtomicFile file(path);

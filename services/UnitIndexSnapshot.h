@@ -28,15 +28,23 @@ struct TIndexSnapshot
 
     // The file's name for a revision of a history.
     static QString NameFor(qint64 revision, const QString &token);
+
+    // What a record may say at most: far above the index of a bank of ten million questions
+    // (a million makes about 40 MB inflated). A record beyond is none.
+    static constexpr qint64 MaxSize = qint64(512) << 20;
+    static constexpr qint64 MaxInflated = qint64(4) << 30;
 };
 
 // The newest snapshot the bank records at its revision atMost or before; none when there is none,
-// or the bank keeps no record of them (an older schema, an account that may not read it). Raises
+// the bank keeps no record of them (an older schema, an account that may not read it), or its
+// record is not one a snapshot can have (a name outside its folder, sizes beyond the bounds, no
+// digest). Raises
 // TTavelkoError when the connection fails.
 std::optional<TIndexSnapshot> NewestIndexSnapshot(TSqlConnection &bank, qint64 atMost);
 
 // Fetches a snapshot's file from the file cloud of config (its mirrors first, as its list says),
-// no more than the recorded size, three times at most, a pause between; its progress in bytes,
+// no more than the recorded size and only a copy of the recorded digest, three times at most, a
+// pause between; its progress in bytes,
 // which also serves the window meanwhile.
 TQuestionIndex::TSnapshotFetch SnapshotFetchFromCloud(const TServerConfig &config);
 

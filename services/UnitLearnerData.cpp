@@ -1,5 +1,6 @@
 #include "UnitLearnerData.h"
 
+#include "UnitCrashPoints.h"
 #include "UnitQuestionSource.h"
 #include "UnitExamModel.h"
 #include "UnitTranslate.h"
@@ -138,6 +139,37 @@ TAttempt TLearnerData::Attempt(const TExamModel &exam) const
             question.subName = names.value({question.subjectBase, question.sub, 0});
     }
     return attempt;
+}
+
+void TLearnerData::BeginAttempt(const QString &resumedKey)
+{
+    fAttemptKey = IsAttemptKey(resumedKey) ? resumedKey : NewAttemptKey();
+}
+
+bool TLearnerData::AttemptFinished(const QString &attemptKey) const
+{
+    return IsAttemptKey(attemptKey) && fHistory.Recorded(attemptKey);
+}
+
+TFinishedExam TLearnerData::FinishAttempt(const TExamModel &exam, std::optional<qint64> shareInstallation)
+{
+    if (!IsAttemptKey(fAttemptKey))
+        BeginAttempt();
+    TFinishedExam finished;
+    finished.attempt = Attempt(exam);
+    finished.attempt.attemptKey = fAttemptKey;
+    if (shareInstallation)
+        finished.share = ShareOf(finished.attempt, *shareInstallation);
+    if (AttemptFinished(fAttemptKey)) {
+        finished.share.reset(); // kept, and queued where it was shared, when it was finished first
+        return finished;
+    }
+    CrashPoints::Reach("before-queue");
+    finished.queued = fStore.InTransaction([&](QSqlDatabase &db) {
+        return fHistory.WriteAttempt(db, finished.attempt) && (!finished.share || TAnswerOutbox::QueueIn(db, *finished.share));
+    });
+    CrashPoints::Reach("after-queue");
+    return finished;
 }
 
 TAttempt TLearnerData::RecordAttempt(const TExamModel &exam)

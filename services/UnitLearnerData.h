@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TQuestionSource;
 class TExamModel;
@@ -72,6 +73,18 @@ public:
     // The same, kept in the history.
     TAttempt RecordAttempt(const TExamModel &exam);
 
+    // The exam being worked on is one sitting of the learner's, under a key of its own from its
+    // start to its finish: a new exam, a retake or an opened file begins one; the recovery copy
+    // keeps the key, and continuing the copy goes on with it (resumedKey).
+    void BeginAttempt(const QString &resumedKey = QString());
+    QString AttemptKey() const { return fAttemptKey; }
+    // Whether the sitting of this key was finished and kept.
+    bool AttemptFinished(const QString &attemptKey) const;
+    // Finishes the sitting: the attempt kept in the history and, when shareInstallation is given
+    // (the learner shares), its answers queued for the bank, both in one step of the store, so
+    // that a kill leaves either both or neither. A sitting kept already is not kept again.
+    TFinishedExam FinishAttempt(const TExamModel &exam, std::optional<qint64> shareInstallation);
+
 private:
     TLocalStore fStore;
     THistory fHistory;
@@ -79,5 +92,6 @@ private:
     TPictureCache fPictures;
     TAnswerOutbox fOutbox{fStore};
     QString fFlagKey;
+    QString fAttemptKey;
     QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run (kept in the store too)
 };

@@ -1,5 +1,6 @@
 #include "UnitLocalStore.h"
 
+#include "UnitAtomicSave.h"
 #include "UnitDataFolder.h"
 
 #include <QAtomicInt>
@@ -90,8 +91,14 @@ const QList<QStringList> Migrations = {
         QStringLiteral("CREATE TABLE answer_outbox (attempt_key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
                        " installation INTEGER NOT NULL, queued_at INTEGER NOT NULL, answers TEXT NOT NULL) WITHOUT ROWID"),
     },
+    {
+        // Each finish of an exam by its own key, kept once: the same finish met again (a copy of
+        // the exam from before it, continued after a kill) is known for one that was kept.
+        QStringLiteral("ALTER TABLE attempts ADD COLUMN attempt_key TEXT"),
+        QStringLiteral("CREATE UNIQUE INDEX attempts_by_key ON attempts (attempt_key)"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 6, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 7, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {
@@ -107,8 +114,14 @@ TLocalStore::TLocalStore(const QString &path)
                 : path),
       fConnection(NewConnectionName())
 {
-    QDir().mkpath(QFileInfo(fPath).absolutePath());
+    MakeLearnerFolder(QFileInfo(fPath).absolutePath());
     const bool existed = QFileInfo::exists(fPath);
+    if (IsFileSystemLink(fPath)) {
+        // The database would be written wherever the link points: refused, and left as it is.
+        fError = QStringLiteral("%1 is a link, and nothing is written through it").arg(QDir::toNativeSeparators(fPath));
+        fOutcome = TOutcome::Failed;
+        return;
+    }
     fUsable = Open();
     if (fUsable && fOutcome != TOutcome::MovedAside)
         fOutcome = existed ? TOutcome::Opened : TOutcome::Created;

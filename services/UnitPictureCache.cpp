@@ -3,6 +3,7 @@
 #include "TavelkoError.h"
 #include "UnitAtomicSave.h"
 #include "UnitDataFolder.h"
+#include "UnitExamFileLimits.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,8 +17,7 @@ namespace {
 
 bool IsRecordOf(const TPictureRecord &record, const QByteArray &bytes)
 {
-    return record.Known() && bytes.size() == record.Size &&
-           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == record.Sha256.toLower();
+    return record.Known() && record.Matches(bytes);
 }
 
 } // namespace
@@ -40,6 +40,10 @@ std::optional<QByteArray> TPictureCache::Take(const TPictureRecord &record)
     const QString path = FileOf(record);
     if (path.isEmpty())
         return std::nullopt;
+    if (IsFileSystemLink(path)) {
+        RemoveLinkInPlace(path); // not a picture this cache kept: read nothing through it
+        return std::nullopt;
+    }
     QFile file(path);
     if (file.size() != record.Size || !file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
         return std::nullopt;
@@ -62,10 +66,10 @@ bool TPictureCache::Keep(const TPictureRecord &record, const QByteArray &bytes)
     const QString path = FileOf(record);
     if (path.isEmpty() || !IsRecordOf(record, bytes) || bytes.size() > fBound)
         return false;
-    if (QFileInfo(path).size() == bytes.size())
+    if (!IsFileSystemLink(path) && QFileInfo(path).size() == bytes.size())
         return true; // kept already
     try {
-        if (!QDir().mkpath(fFolder))
+        if (!MakeLearnerFolder(fFolder))
             return false;
         SaveFileAtomically(path, bytes);
     } catch (const TTavelkoError &) {
@@ -111,7 +115,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
 {
     TDownloadFiles files(size_t(names.size()));
     QStringList missing;
-    QList<qint64> sizes;
+    QList<TFileRecord> expected;
     std::vector<size_t> missingAt;
     qint64 taken = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -121,7 +125,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
             continue;
         }
         missing.append(names[i]);
-        sizes.append(records.value(i).Known() ? records.value(i).Size : -1);
+        expected.append(records.value(i));
         missingAt.push_back(size_t(i));
     }
     if (missing.isEmpty())
@@ -130,7 +134,7 @@ TDownloadFiles FetchPictures(TPictureCache &cache, const QString &dir, const QSt
     if (callbacks.OnWork) {
         counted.OnWork = [&](TFtpSession &sender, TWorkMode mode, qint64 count) { callbacks.OnWork(sender, mode, taken + count); };
     }
-    TDownloadFiles fetched = TTavelkoCloud::DownLoadFiles(dir, missing, counted, config, sizes);
+    TDownloadFiles fetched = TTavelkoCloud::DownLoadFiles(dir, missing, counted, config, expected, ExamFileLimits::MaxPictureBytes);
     if (fetched.empty())
         return {};
     for (size_t k = 0; k < fetched.size() && k < missingAt.size(); ++k) {

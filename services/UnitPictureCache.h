@@ -12,13 +12,7 @@
 
 // What the bank recorded of a question's picture when it was imported: its SHA-256 (hex) and its
 // size. Unknown for a picture put on the cloud by other means.
-struct TPictureRecord
-{
-    QByteArray Sha256;
-    qint64 Size = -1;
-
-    bool Known() const { return Sha256.size() == 64 && Size > 0; }
-};
+using TPictureRecord = TFileRecord;
 
 // The pictures a learner fetched, kept in the data folder ("picture-cache") by the digest the bank
 // recorded for them, so that a mistakes exam, a retake or another exam that draws a question again
@@ -52,7 +46,7 @@ private:
 
 // An exam's pictures: each one kept in the cache is taken from there, the others come from the
 // file cloud (as TTavelkoCloud::DownLoadFiles fetches them, its callbacks told of those alone,
-// the bytes counted on from those taken, a source whose copy is not of the recorded size passed
+// the bytes counted on from those taken, a source whose copy does not match its record passed
 // over) and are kept when they match their record. records runs beside names (a missing or
 // unknown one: fetched, not kept). Empty, as DownLoadFiles, when
 // the cloud had to be asked and could not be reached; nothing is asked of it when every picture

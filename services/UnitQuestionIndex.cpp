@@ -1,5 +1,7 @@
 #include "UnitQuestionIndex.h"
 
+#include "UnitAtomicSave.h"
+
 #include "TavelkoError.h"
 #include "UnitDataFolder.h"
 #include "UnitIndexSnapshot.h"
@@ -282,7 +284,8 @@ bool TQuestionIndex::OpenExisting()
     if (fOpen)
         return true;
     fRevision = -1;
-    if (!QFile::exists(fPath))
+    // A link in the index's place is no index of ours: it goes, and a sync makes one anew.
+    if (!RemoveLinkInPlace(fPath) || !QFile::exists(fPath))
         return false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnection);
@@ -499,7 +502,7 @@ bool TQuestionIndex::SyncFully(TSqlConnection &bank, const TProgress &progress)
     Close();
     const QString fresh = fPath + QStringLiteral(".new");
     QFile::remove(fresh); // what a sync that was cut off left: start over
-    if (!QDir().mkpath(QFileInfo(fPath).absolutePath()))
+    if (!MakeLearnerFolder(QFileInfo(fPath).absolutePath()))
         return false;
     const QString connection = NewConnectionName();
     bool written = false;

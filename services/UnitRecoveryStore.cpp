@@ -32,7 +32,7 @@ bool TRecoveryStore::Exists() const
 
 void TRecoveryStore::Write(const TExamModel &exam, const TRecoveryInfo &info) const
 {
-    QDir().mkpath(fFolder);
+    MakeLearnerFolder(fFolder);
     exam.SaveToFile(ExamPath());
     const QJsonObject object{
         {QStringLiteral("guid"), exam.GUIDStr},
@@ -40,6 +40,7 @@ void TRecoveryStore::Write(const TExamModel &exam, const TRecoveryInfo &info) co
         {QStringLiteral("page"), info.Page},
         {QStringLiteral("savedAt"), info.SavedAt.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("flagKey"), info.FlagKey},
+        {QStringLiteral("attemptKey"), info.AttemptKey},
     };
     SaveFileAtomically(InfoPath(), QJsonDocument(object).toJson());
 }
@@ -66,6 +67,7 @@ TRecoveryInfo TRecoveryStore::ReadInfo(const TExamModel &exam) const
     info.FileName = object.value(QStringLiteral("fileName")).toString();
     info.Page = object.value(QStringLiteral("page")).toInt();
     info.FlagKey = object.value(QStringLiteral("flagKey")).toString();
+    info.AttemptKey = object.value(QStringLiteral("attemptKey")).toString();
     const QDateTime savedAt = QDateTime::fromString(object.value(QStringLiteral("savedAt")).toString(), Qt::ISODateWithMs);
     if (savedAt.isValid())
         info.SavedAt = savedAt;

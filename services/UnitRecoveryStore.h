@@ -14,6 +14,7 @@ struct TRecoveryInfo
     qint32 Page = 0;    // the page of the window it was on
     QDateTime SavedAt;  // when this copy was written
     QString FlagKey;    // the learner's flags of this exam, in the local store
+    QString AttemptKey; // the learner's sitting of this exam, which its finish is kept under
 };
 
 // The recovery copy of the exam being worked on, in the learner's data folder: an ordinary exam

@@ -52,7 +52,7 @@ QByteArray TSolutionPictures::Picture(const QString &questionPath, const TFetch 
         return {};
     }
     try {
-        QDir().mkpath(QFileInfo(cached).absolutePath());
+        MakeLearnerFolder(QFileInfo(cached).absolutePath());
         SaveFileAtomically(cached, bytes);
     } catch (const std::exception &) {
         // Not kept: it is fetched again next time, and shown now all the same.

@@ -3,6 +3,7 @@
 #include "UnitFtpSetup.h"
 #include "UnitTranslate.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ public:
         if (!fCurl || !fMulti)
             return;
         FtpSetup::ApplyOptions(fCurl, config, fError);
+        fConfig = config;
         if (noDelay)
             curl_easy_setopt(fCurl, CURLOPT_TCP_NODELAY, 1L);
         fTls = config.FtpTls;
@@ -64,8 +66,7 @@ public:
         CURLcode rc = CURLE_COULDNT_CONNECT;
         for (const QByteArray &base : std::as_const(fBaseUrls)) {
             fBaseUrl = base;
-            const QByteArray url = fBaseUrl + '/';
-            curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
+            Aim(fCurl, base, base + '/');
             rc = Perform(nullptr);
             if (rc == CURLE_HTTP_RETURNED_ERROR && FtpSetup::IsMirrorUrl(base))
                 rc = CURLE_OK; // a mirror answered (it need not list its folders)
@@ -73,7 +74,7 @@ public:
                 break;
             if (fTls != TTlsMode::Off)
                 fFailure = QStringLiteral("The file cloud at %1 could not be reached over TLS: %2")
-                               .arg(QString::fromUtf8(base).section(u'/', 2, 2), ErrorText(rc));
+                               .arg(FtpSetup::Shown(base).section(u'/', 2, 2), ErrorText(rc));
         }
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
         if (rc == CURLE_OK)
@@ -84,18 +85,23 @@ public:
     // Why the last Enter failed, when TLS was asked for; empty otherwise.
     QString Failure() const { return fFailure; }
 
-    // Fetches one file of the folder into target, at most maxBytes of it (negative: no bound);
-    // the failure's code when it fails. A source that lacks the file, or whose copy is not whole,
-    // is passed over for the other sources of the list, in order, for this file alone; so is one
-    // whose copy is not of the size expected (when not negative), though when no source has one
-    // of that size, the first copy that came is taken (the expectation may be the stale one).
-    CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes = -1, qint64 expectedSize = -1)
+    // Fetches one file of the folder into target, at most maxBytes of it; the failure's code when
+    // it fails. A source that lacks the file, whose copy is not whole, larger than the bound or
+    // not the recorded one is passed over for the other sources of the list, in order, for this
+    // file alone. Where the record has a size alone and no source has a copy of that size, the
+    // first copy that came is taken (the record may be the stale one); a recorded digest is never
+    // given up so.
+    CURLcode Fetch(const QString &fileName, QByteArray &target, qint64 maxBytes, const TFileRecord &expected = {})
     {
+        // A record is bounded before anything is asked or allocated for it.
+        if (expected.Size > maxBytes)
+            return CURLE_FILESIZE_EXCEEDED;
+        const qint64 bound = expected.Size >= 0 ? expected.Size : maxBytes;
         std::optional<QByteArray> otherSize;
         auto fetchFrom = [&](const QByteArray &base) {
-            CURLcode rc = FetchFrom(base, fileName, target, maxBytes);
-            if (rc == CURLE_OK && !OfExpectedSize(target, expectedSize)) {
-                if (!otherSize)
+            CURLcode rc = FetchFrom(base, fileName, target, bound, expected.Size >= 0);
+            if (rc == CURLE_OK && !expected.Matches(target)) {
+                if (!otherSize && !expected.HasDigest())
                     otherSize = target;
                 rc = CURLE_HTTP_RETURNED_ERROR; // as a copy this source lacks
             }
@@ -114,29 +120,46 @@ public:
             target = *otherSize;
             rc = CURLE_OK;
         }
+        if (rc != CURLE_OK)
+            target.clear(); // no part of a copy that was refused is ever handed on
         return rc;
     }
 
-    // A copy as large as expected (negative: no size expected).
-    static bool OfExpectedSize(const QByteArray &copy, qint64 expectedSize) { return expectedSize < 0 || copy.size() == expectedSize; }
-
-    // Failures of one file at one source, which another source may not share.
+    // Failures of one file at one source, which another source may not share: it lacks it, or
+    // sends more of it than is taken.
     static bool FileMissing(CURLcode rc)
     {
         return rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_ACCESS_DENIED
-               || rc == CURLE_HTTP_RETURNED_ERROR;
+               || rc == CURLE_HTTP_RETURNED_ERROR || rc == CURLE_FILESIZE_EXCEEDED;
     }
 
-    CURLcode FetchFrom(const QByteArray &base, const QString &fileName, QByteArray &target, qint64 maxBytes)
+    // One copy from one source, at most bound bytes; room for the whole of it made at once where
+    // its size is recorded (bounded already), so that the buffer is never copied into a larger
+    // one on the way (which held old and new at once).
+    CURLcode FetchFrom(const QByteArray &base, const QString &fileName, QByteArray &target, qint64 bound, bool sizeRecorded)
     {
-        const QByteArray url = base + '/' + FtpSetup::EncodePath(fileName);
-        curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
-        fMaxBytes = maxBytes;
-        // Bounded: room for the bound at once, so that the buffer is never copied into a larger
-        // one on the way (which held old and new at once); only what arrives is touched.
-        if (maxBytes >= 0)
-            target.reserve(qsizetype(maxBytes));
-        return MirrorChecked(base, fileName, target, Perform(&target));
+        Aim(fCurl, base, base + '/' + FtpSetup::EncodePath(fileName));
+        fMaxBytes = bound;
+        curl_easy_setopt(fCurl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bound));
+        if (sizeRecorded || bound <= ReserveAtOnce)
+            target.reserve(qsizetype(bound));
+        CURLcode rc = Perform(&target);
+        curl_easy_setopt(fCurl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0)); // a size asked for later is not a download
+        if (rc == CURLE_WRITE_ERROR && !fAbort)
+            rc = CURLE_FILESIZE_EXCEEDED; // the write refused what went beyond the bound
+        return MirrorChecked(base, fileName, target, rc);
+    }
+
+    // Points a request at url of the source base, with that source's account and TLS checks
+    // (never another source's).
+    void Aim(CURL *curl, const QByteArray &base, const QByteArray &url)
+    {
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        if (curl != fCurl || base != fAimedAt) {
+            FtpSetup::ApplySourceOptions(curl, fConfig, base);
+            if (curl == fCurl)
+                fAimedAt = base;
+        }
     }
 
     // A mirror is a plain web server: a copy it holds cut short (one that stopped half way) or
@@ -153,10 +176,10 @@ public:
 
     // From a mirror (a web server, which serves several requests at once where an FTP server's
     // one control connection serves one after another): the files of names that it holds whole,
-    // of the expected size where one is given, fetched Parallel at a time, each into its place in
-    // result. What it fails to give is left empty, for the caller to fetch one by one (from the
+    // of the recorded size and digest where they are given and within maxBytes, fetched Parallel
+    // at a time, each into its place in result. What it fails to give is left empty, for the caller to fetch one by one (from the
     // next source when this one lacks it). False when the call was aborted.
-    bool FetchSeveral(const QStringList &names, const QList<qint64> &expectedSizes, TDownloadFiles &result)
+    bool FetchSeveral(const QStringList &names, const QList<TFileRecord> &expected, qint64 maxBytes, TDownloadFiles &result)
     {
         if (!FtpSetup::IsMirrorUrl(fBaseUrl) || names.size() < 2)
             return true;
@@ -166,11 +189,15 @@ public:
             auto transfer = std::make_unique<TTransfer>();
             transfer->session = this;
             transfer->index = next++;
+            const TFileRecord record = expected.value(transfer->index);
+            if (record.Size > maxBytes)
+                return true; // refused as it is: left to the one-by-one fetch, which says so
+            transfer->bound = record.Size >= 0 ? record.Size : maxBytes;
             transfer->easy = curl_easy_duphandle(fCurl);
             if (!transfer->easy)
                 return false;
-            const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(names[transfer->index]);
-            curl_easy_setopt(transfer->easy, CURLOPT_URL, url.constData());
+            Aim(transfer->easy, fBaseUrl, fBaseUrl + '/' + FtpSetup::EncodePath(names[transfer->index]));
+            curl_easy_setopt(transfer->easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer->bound));
             curl_easy_setopt(transfer->easy, CURLOPT_WRITEFUNCTION, &TCurlSession::WriteOne);
             curl_easy_setopt(transfer->easy, CURLOPT_WRITEDATA, transfer.get());
             curl_easy_setopt(transfer->easy, CURLOPT_ERRORBUFFER, nullptr);
@@ -187,14 +214,13 @@ public:
                 return;
             TTransfer &transfer = **found;
             rc = MirrorChecked(fBaseUrl, names[transfer.index], transfer.data, rc);
-            if (rc == CURLE_OK && OfExpectedSize(transfer.data, expectedSizes.value(transfer.index, -1)))
+            if (rc == CURLE_OK && expected.value(transfer.index).Matches(transfer.data))
                 result[size_t(transfer.index)] = std::move(transfer.data);
             curl_multi_remove_handle(fMulti, easy);
             curl_easy_cleanup(easy);
             running.erase(found);
         };
         fInTransfer = true;
-        fMaxBytes = -1;
         curl_multi_setopt(fMulti, CURLMOPT_MAX_HOST_CONNECTIONS, long(Parallel));
         while (!fAbort && (next < names.size() || !running.empty())) {
             while (next < names.size() && qsizetype(running.size()) < Parallel && start()) {
@@ -233,8 +259,7 @@ public:
         if (!fCurl || fInTransfer)
             return -1;
         curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
-        const QByteArray url = fBaseUrl + '/' + FtpSetup::EncodePath(fileName);
-        curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
+        Aim(fCurl, fBaseUrl, fBaseUrl + '/' + FtpSetup::EncodePath(fileName));
         curl_off_t size = -1;
         if (Perform(nullptr) != CURLE_OK || curl_easy_getinfo(fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK)
             size = -1;
@@ -324,14 +349,15 @@ private:
         TCurlSession *session = nullptr;
         CURL *easy = nullptr;
         qsizetype index = 0;
+        qint64 bound = -1;
         QByteArray data;
     };
     static size_t WriteOne(char *data, size_t size, size_t count, void *user)
     {
         auto *transfer = static_cast<TTransfer *>(user);
         const size_t bytes = size * count;
-        if (transfer->session->fAbort)
-            return 0;
+        if (transfer->session->fAbort || transfer->data.size() + qint64(bytes) > transfer->bound)
+            return 0; // aborted, or more than is taken: the transfer fails
         transfer->data.append(data, qsizetype(bytes));
         transfer->session->fReceived += qint64(bytes);
         return bytes;
@@ -345,7 +371,7 @@ private:
             return 0;
         if (!self->fTarget)
             return bytes; // the lines libcurl makes up for a request without a transfer
-        if (self->fMaxBytes >= 0 && self->fTarget->size() + qint64(bytes) > self->fMaxBytes)
+        if (self->fTarget->size() + qint64(bytes) > self->fMaxBytes)
             return 0; // larger than the caller takes: the transfer fails
         self->fTarget->append(data, qsizetype(bytes));
         self->fReceived += qint64(bytes);
@@ -367,14 +393,18 @@ private:
     }
 
     static constexpr qsizetype Parallel = 4; // transfers at once from a mirror
+    // A bound up to this much is reserved at once even where no size is recorded.
+    static constexpr qint64 ReserveAtOnce = qint64(32) << 20;
 
     CURLM *fMulti = nullptr;
     CURL *fCurl = nullptr;
     QList<QByteArray> fBaseUrls; // one per server of the list
     QByteArray fBaseUrl;         // the one that answered
+    QByteArray fAimedAt;         // the source whose account and TLS checks fCurl carries now
+    TServerConfig fConfig;
     const TCloudCallbacks &fCallbacks;
     QByteArray *fTarget = nullptr;
-    qint64 fMaxBytes = -1;
+    qint64 fMaxBytes = 0;
     qint64 fReceived = 0;
     qint64 fReported = 0;
     QElapsedTimer fSinceReport;
@@ -423,7 +453,7 @@ private:
 } // namespace
 
 QByteArray TTavelkoCloud::DownLoadFile(const QString &dir, const QString &_file, const TCloudCallbacks &callbacks,
-                                       const TServerConfig &config, qint64 maxBytes)
+                                       const TServerConfig &config, qint64 maxBytes, const TFileRecord &expected)
 {
     QByteArray result;
     TCallGuard guard;
@@ -435,15 +465,14 @@ QByteArray TTavelkoCloud::DownLoadFile(const QString &dir, const QString &_file,
     if (!entered)
         return result;
     session.WorkBegin();
-    if (session.Fetch(_file, result, maxBytes) == CURLE_WRITE_ERROR && maxBytes >= 0)
-        result.clear(); // cut off at the bound: no part of it is the file
+    session.Fetch(_file, result, maxBytes, expected); // what failed leaves nothing behind
     session.WorkEnd();
     return result;
 }
 
 TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringList &_files,
                                             const TCloudCallbacks &callbacks, const TServerConfig &config,
-                                            const QList<qint64> &expectedSizes)
+                                            const QList<TFileRecord> &expected, qint64 maxBytes)
 {
     TCallGuard guard;
     if (!guard.Entered())
@@ -457,7 +486,7 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
         return {};
     session.WorkBegin();
     // From a mirror several at once; what it did not give whole, one by one below.
-    if (!session.FetchSeveral(_files, expectedSizes, result) && DownLoadAborted) {
+    if (!session.FetchSeveral(_files, expected, maxBytes, result) && DownLoadAborted) {
         session.WorkEnd();
         FreeStreams(result);
         return result;
@@ -471,13 +500,13 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
         QByteArray stream;
         CURLcode rc = CURLE_COULDNT_CONNECT;
         if (connected) {
-            rc = session.Fetch(_files.at(i), stream, -1, expectedSizes.value(i, -1));
+            rc = session.Fetch(_files.at(i), stream, maxBytes, expected.value(i));
             // A lost connection gets one more chance; when that fails too, the rest fail at once.
             if (ConnectionLost(rc) && !DownLoadAborted) {
                 connected = session.Enter();
                 if (connected) {
                     stream.clear();
-                    rc = session.Fetch(_files.at(i), stream, -1, expectedSizes.value(i, -1));
+                    rc = session.Fetch(_files.at(i), stream, maxBytes, expected.value(i));
                 }
             }
         }
@@ -501,6 +530,13 @@ TDownloadFiles TTavelkoCloud::DownLoadFiles(const QString &dir, const QStringLis
                                                                                        (failed.size() > 3 ? QStringLiteral(", ...") : QString()),
                                                            firstError}));
     return result;
+}
+
+bool TFileRecord::Matches(QByteArrayView bytes) const
+{
+    if (Size >= 0 && bytes.size() != Size)
+        return false;
+    return Sha256.isEmpty() || QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == Sha256.toLower();
 }
 
 QString TTavelkoCloud::ConnectionFailure()

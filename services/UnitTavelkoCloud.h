@@ -3,6 +3,7 @@
 #include "UnitConfig.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,20 @@
 
 // One entry per requested file: its whole content, or nothing when its transfer failed.
 using TDownloadFiles = std::vector<std::optional<QByteArray>>;
+
+// What the bank recorded of a file on the cloud: its size and its SHA-256 (hex), each unknown
+// when not recorded (a negative size, an empty digest).
+struct TFileRecord
+{
+    QByteArray Sha256;
+    qint64 Size = -1;
+
+    // Both recorded: the bytes of the file are known exactly.
+    bool Known() const { return Sha256.size() == 64 && Size > 0; }
+    bool HasDigest() const { return !Sha256.isEmpty(); }
+    // Of the recorded size, and of the recorded digest where there is one.
+    bool Matches(QByteArrayView bytes) const;
+};
 
 enum TWorkMode { wmRead };
 
@@ -59,20 +74,30 @@ class TTavelkoCloud
 public:
     TTavelkoCloud() = delete;
 
+    // The most any download takes where the caller names no bound: four times the largest picture
+    // an exam file may hold, far above any file of the cloud's folders.
+    static constexpr qint64 DefaultMaxBytes = qint64(64) << 20;
+
     // One file; never fails: whatever goes wrong, what arrived (possibly nothing) is returned.
-    // A file of more than maxBytes (when not negative) is cut off there and nothing is returned.
+    // A file of more than maxBytes is cut off there and nothing is returned. With a record, only
+    // a copy that matches it is taken (a source whose copy does not is passed over for the next),
+    // and a record larger than maxBytes is refused before anything is asked.
     static QByteArray DownLoadFile(const QString &dir, const QString &_file, const TCloudCallbacks &callbacks,
-                                   const TServerConfig &config = TServerConfig::Load(), qint64 maxBytes = -1);
+                                   const TServerConfig &config = TServerConfig::Load(), qint64 maxBytes = DefaultMaxBytes,
+                                   const TFileRecord &expected = {});
 
     // Every name of _files, in order. Empty when the connection, the login or the change of
     // folder failed (no callback, no message), or when the call was aborted. When the connection
     // is lost on the way and one reconnection fails, the files not yet fetched fail at once.
-    // expectedSizes, beside _files (-1 or missing: not known): a source whose copy is of another
-    // size is passed over for the next, for that file; when none has it so, the first copy is taken.
+    // expected, beside _files (missing or unknown parts: not known): a source whose copy is not
+    // of the recorded size and digest, or larger than the record or maxBytes, is passed over for
+    // the next, for that file. With a recorded digest only a copy that matches is ever taken;
+    // with a size alone, when no source has one of that size, the first copy is taken (the
+    // record may be the stale one).
     static TDownloadFiles DownLoadFiles(const QString &dir, const QStringList &_files,
                                         const TCloudCallbacks &callbacks,
                                         const TServerConfig &config = TServerConfig::Load(),
-                                        const QList<qint64> &expectedSizes = {});
+                                        const QList<TFileRecord> &expected = {}, qint64 maxBytes = DefaultMaxBytes);
 
     static void FreeStreams(TDownloadFiles &files);
 

@@ -12,3 +12,8 @@
 QString LearnerDataFolder();
 // TAVELKO_SETTINGS, else empty: the user's own store.
 QString SettingsFileOverride();
+
+// Makes folder and the folders above it that are missing, each that it makes readable by the
+// user alone (0700 where the system has such modes): what the learner keeps is nobody else's.
+// A folder there already is left as it is. False when the folder is not there afterwards.
+bool MakeLearnerFolder(const QString &folder);

@@ -1,7 +1,12 @@
 #include "UnitRegistry.h"
 
 #include "TavelkoError.h"
+#include "UnitAtomicSave.h"
 #include "UnitDataFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -15,16 +20,63 @@ const QString SectionReopenList = QStringLiteral("ReopenList");
     throw TTavelkoError(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
+// QSettings would write through a link in its file's place, to whatever it points at. The link is
+// replaced by a file of its own, holding what the link showed when that was a settings file
+// (anything else is never read as settings: they start anew).
+void ReplaceLinkedFile(const QString &file)
+{
+    if (!IsFileSystemLink(file))
+        return;
+    QByteArray content;
+    QFile target(file);
+    constexpr qint64 MostSettingsBytes = 1 << 20;
+    if (QFileInfo(file).isFile() && target.size() <= MostSettingsBytes && target.open(QIODevice::ReadOnly))
+        content = target.read(MostSettingsBytes);
+    target.close();
+    if (!content.isEmpty()) {
+        // Read as settings from a copy of its own: QSettings keeps what it read of a path for
+        // every later reader of that path, a failure to read it too.
+        QTemporaryFile copy;
+        bool settings = copy.open() && copy.write(content) == content.size() && copy.flush();
+        if (settings) {
+            QSettings read(copy.fileName(), QSettings::IniFormat);
+            read.allKeys(); // read on first use
+            settings = read.status() == QSettings::NoError;
+        }
+        if (!settings)
+            content.clear();
+    }
+    try {
+        SaveFileAtomically(file, content);
+    } catch (const TTavelkoError &) {
+        RemoveLinkInPlace(file); // nothing kept of it: the settings start anew
+    }
+}
+
+std::unique_ptr<QSettings> OpenIniStore(const QString &file)
+{
+    ReplaceLinkedFile(file);
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
 std::unique_ptr<QSettings> OpenDefaultStore()
 {
     if (const QString file = SettingsFileOverride(); !file.isEmpty())
-        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+        return OpenIniStore(file);
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Morvadi\\Tavelko"),
                                        QSettings::NativeFormat);
 #else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"),
-                                       QStringLiteral("Tavelko"));
+    auto store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"),
+                                             QStringLiteral("Tavelko"));
+    if (IsFileSystemLink(store->fileName())) {
+        const QString file = store->fileName();
+        store.reset();
+        ReplaceLinkedFile(file);
+        store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"),
+                                            QStringLiteral("Tavelko"));
+    }
+    return store;
 #endif
 }
 
@@ -39,7 +91,7 @@ void CheckWritten(const QSettings &settings)
 TTavelkoRegistry::TTavelkoRegistry() : fSettings(OpenDefaultStore()) {}
 
 TTavelkoRegistry::TTavelkoRegistry(const QString &iniFile)
-    : fSettings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+    : fSettings(OpenIniStore(iniFile))
 {
 }
 

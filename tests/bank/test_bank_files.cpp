@@ -305,3 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TTypo{"\"topics\": [\"Sets\"", "\"topic\": [\"Sets\"", 2, "unknown key \"topic\""},
                     TTypo{"\"models\"", "\"modles\"", 5, "did you mean \"models\""},
                     TTypo{"\"quotient\": 2,", "\"quotient\": 2, \"colour\": 1,", 6, "unknown key \"colour\""}));
+
+// A count is bounded by the largest exam an exam file holds, before anything is made for it: a
+// count of a hundred million (or the largest whole number) is an error with its line, at once.
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CatalogueTypo,
+    testing::Values(TTypo{"\"count\": 4", "\"count\": 100000000", 6, "more questions than an exam holds (at most 10000)"},
+                    TTypo{"\"count\": 4", "\"count\": 2147483647", 6, "\"count\" 2147483647 is more questions"},
+                    TTypo{"\"count\": 4, \"quotient\": 2,\n                  \"denominator\": 1, \"wrongRightLead\": true, \"wrongRightLeadCoef\": 3, \"subProportion\": 0.5 }",
+                          "\"count\": 6000, \"quotient\": 2, \"denominator\": 1, \"wrongRightLeadCoef\": 1, \"subProportion\": 0.5 },\n"
+                          "                 { \"format\": \"#\", \"count\": 6000, \"quotient\": 2, \"denominator\": 1, \"wrongRightLeadCoef\": 1, \"subProportion\": 0.5 }",
+                          7, "the model's parts come to 12000 questions"}));

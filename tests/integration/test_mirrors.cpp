@@ -5,9 +5,14 @@
 #include "ServerEnvironment.h"
 #include "UnitTavelkoCloud.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,12 +130,12 @@ TEST(Mirrors, ACopyOfAnotherSizeThanRecordedIsPassedOverForTheNextSource)
     const struct
     {
         const char *name;
-        QList<qint64> sizes;
+        QList<TFileRecord> sizes;
         QByteArray a;
     } cases[] = {
         {"no sizes known: the mirror's copy", {}, Png("an older picture of a")},
-        {"the recorded size: the source that has it", {recorded, -1}, Png("ftp 9/1/1/a.png")},
-        {"a size no source has: the first copy", {recorded + 1000, -1}, Png("an older picture of a")},
+        {"the recorded size: the source that has it", {TFileRecord{{}, recorded}, {}}, Png("ftp 9/1/1/a.png")},
+        {"a size no source has: the first copy", {TFileRecord{{}, recorded + 1000}, {}}, Png("an older picture of a")},
     };
     for (const auto &c : cases) {
         const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", names, {}, sources, c.sizes);
@@ -173,4 +178,145 @@ TEST(Mirrors, SeveralFilesComeAtOnceEachWholeAndInItsPlace)
     }
     EXPECT_GE(reported, total);
     EXPECT_EQ(errors.size(), 1) << "the one missing file, told once";
+}
+
+namespace {
+
+// A mirror that misbehaves on purpose (tests/support/hostile_mirror.py), started for one test
+// on loopback with the servers' certificate, serving the FTP server's tree; it logs the
+// Authorization header of every request it gets.
+class THostileMirror
+{
+public:
+    THostileMirror()
+    {
+        const QString tls = qEnvironmentVariable("TAVELKO_TEST_STATE") + "/tls/";
+        fLog = fDir.filePath("requests.log");
+        fProcess.setProgram("/usr/bin/python3");
+        fProcess.setArguments({TAVELKO_SOURCE_DIR "/tests/support/hostile_mirror.py", FtpRoot(), tls + "server.pem", tls + "server.key", fLog});
+        fProcess.start();
+        if (fProcess.waitForStarted() && fProcess.waitForReadyRead(30000))
+            fPort = fProcess.readLine().trimmed().toInt();
+    }
+    ~THostileMirror()
+    {
+        fProcess.kill();
+        fProcess.waitForFinished();
+    }
+    bool Running() const { return fPort > 0; }
+    QString Url(const QString &mode) const { return QStringLiteral("https://127.0.0.1:%1/%2").arg(fPort).arg(mode); }
+    // The Authorization header of each request so far ("-": none).
+    QStringList Authorizations() const
+    {
+        QFile file(fLog);
+        QStringList headers;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    headers.append(QString::fromUtf8(line).section(u'\t', 1));
+        return headers;
+    }
+
+private:
+    QTemporaryDir fDir;
+    QString fLog;
+    QProcess fProcess;
+    int fPort = 0;
+};
+
+TFileRecord RecordOf(const QByteArray &bytes)
+{
+    return {QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), bytes.size()};
+}
+
+qint64 PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+// A mirror is somebody else's server: not one request to it carries an account of ours, whoever
+// configured the FTP account (a learner's client, the updater, the bank tool all read through this
+// one path), and for a mirror's own account written into its URL, that one alone.
+TEST(Mirrors, NoCredentialOfOursGoesToAMirror)
+{
+    THostileMirror mirror;
+    ASSERT_TRUE(mirror.Running());
+    PutPicturesOnTheCloud();
+    TServerConfig config = Sources({mirror.Url("honest"), Ftp()}, TTlsMode::Off);
+    config.FtpUser = "tavelko";
+    config.FtpPassword = "the-cloud's-password";
+    const TDownloadFiles files = TTavelkoCloud::DownLoadFiles("web/DataBase", Pictures, {}, config);
+    ASSERT_EQ(files.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(files[size_t(i)].value_or("-"), Png("ftp " + Pictures[i].toUtf8()));
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("web/DataBase", Pictures[0], {}, config), Png("ftp " + Pictures[0].toUtf8()));
+    // The FTP server after the mirror still logs in with the account: the mirror lacks this file.
+    Put("web/DataBase/9/1/1/only-on-ftp.png", Png("ftp only"));
+    const QString base = mirror.Url("honest") + "/missing-tree";
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("web/DataBase", "9/1/1/only-on-ftp.png", {}, Sources({base, Ftp()})), Png("ftp only"));
+
+    QStringList headers = mirror.Authorizations();
+    ASSERT_GE(headers.size(), 4);
+    EXPECT_EQ(headers.count("-"), headers.size()) << headers.join(u' ').toStdString();
+
+    // A mirror's own account, written into its URL, goes to it and to it alone.
+    QString own = mirror.Url("honest");
+    own.replace("https://", "https://mirror-user:mirror-secret@");
+    EXPECT_EQ(TTavelkoCloud::DownLoadFile("web/DataBase", Pictures[1], {}, Sources({own, Ftp()})), Png("ftp " + Pictures[1].toUtf8()));
+    headers = mirror.Authorizations();
+    EXPECT_EQ(headers.last(), "Basic " + QByteArray("mirror-user:mirror-secret").toBase64());
+}
+
+// What a mirror serves is shown only when it is the recorded picture: other bytes of the very
+// size, an endless body, a body cut short, a certificate of another authority: each time the
+// picture comes whole and right from the next source, and memory stays bounded.
+TEST(Mirrors, OnlyTheRecordedBytesAreTakenAndEveryDownloadIsBounded)
+{
+    THostileMirror mirror;
+    ASSERT_TRUE(mirror.Running());
+    PutPicturesOnTheCloud();
+    QList<TFileRecord> records;
+    for (const QString &name : Pictures)
+        records.append(RecordOf(Png("ftp " + name.toUtf8())));
+    const QString other = qEnvironmentVariable("TAVELKO_SERVERS_OTHER_CA");
+    const qint64 peakBefore = PeakResidentMegabytes();
+    const struct
+    {
+        const char *name;
+        TServerConfig config;
+        QList<TFileRecord> records;
+    } cases[] = {
+        {"other bytes of the recorded size", Sources({mirror.Url("same-size"), Ftp()}), records},
+        {"an endless body, the size recorded", Sources({mirror.Url("endless"), Ftp()}), records},
+        {"an endless body, nothing recorded", Sources({mirror.Url("endless"), Ftp()}), {}},
+        {"a body cut short", Sources({mirror.Url("truncated"), Ftp()}), records},
+        {"another authority, the FTP servers' TLS unchecked", Sources({mirror.Url("honest"), Ftp()}, TTlsMode::Required, other), records},
+    };
+    for (const auto &c : cases) {
+        const TDownloadFiles files =
+            TTavelkoCloud::DownLoadFiles("web/DataBase", Pictures, {}, c.config, c.records, qint64(4) << 20);
+        ASSERT_EQ(files.size(), 3u) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(files[size_t(i)].value_or("-"), Png("ftp " + Pictures[i].toUtf8())) << c.name;
+        EXPECT_EQ(TTavelkoCloud::DownLoadFile("web/DataBase", Pictures[0], {}, c.config, qint64(4) << 20, c.records.value(0)),
+                  Png("ftp " + Pictures[0].toUtf8()))
+            << c.name;
+    }
+    // Four transfers at once of at most 4 MiB each, and one more: far below what an endless body
+    // left unbounded takes in the same time.
+    EXPECT_LT(PeakResidentMegabytes() - peakBefore, 64);
+
+    // With the digest recorded, a mirror's other bytes are never taken, not even where no source
+    // has the recorded ones.
+    EXPECT_TRUE(TTavelkoCloud::DownLoadFile("web/DataBase", Pictures[0], {}, Sources({mirror.Url("same-size")}),
+                                            TTavelkoCloud::DefaultMaxBytes, records[0])
+                    .isEmpty());
+    // A record beyond the bound is refused before anything is asked or allocated.
+    EXPECT_TRUE(TTavelkoCloud::DownLoadFile("web/DataBase", Pictures[0], {}, Sources({Ftp()}), qint64(4) << 20,
+                                            {records[0].Sha256, qint64(1000000000000)})
+                    .isEmpty());
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -376,3 +377,53 @@ TEST_F(QuestionIndexTest, ASyncKilledHalfwayIsNeverUsedHalf)
 }
 
 } // namespace
+
+// The index is never written through a link in its place: the link goes, an index is made where
+// it was, and what it pointed at stays as it was (another file, or nothing at all).
+TEST_F(QuestionIndexTest, AnIndexBehindALinkIsMadeAnewInItsPlace)
+{
+    Add(1, "R/4/1/q1");
+    Add(3, "R/4/1/q3");
+    const QString other = folder.filePath("the-learner's-other-file");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an index");
+    }
+    for (const QString &target : {other, folder.filePath("missing")}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString linked = folder.filePath("linked-index.sqlite");
+        QFile::remove(linked);
+        ASSERT_TRUE(QFile::link(target, linked));
+        {
+            TQuestionIndex index(linked);
+            module.UseIndex(&index);
+            EXPECT_EQ(Exam(3), std::set<qint64>({1, 3}));
+            EXPECT_EQ(index.Count(), 2);
+        }
+        module.UseIndex(&index);
+        EXPECT_FALSE(QFileInfo(linked).isSymLink());
+        EXPECT_TRUE(QFileInfo(linked).isFile());
+    }
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not an index");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
+}
+
+// A snapshot record no snapshot can have (a size of a terabyte) is no snapshot: a learner's first
+// sync reads the index from the database, and allocates nothing for the record.
+TEST_F(QuestionIndexTest, ASnapshotRecordBeyondEveryBoundIsPassedOver)
+{
+    Add(1, "R/4/1/q1");
+    Add(3, "R/4/1/q3");
+    const auto clean = qScopeGuard([] { Sql("DELETE FROM e_index_snapshots"); });
+    Sql("DELETE FROM e_index_snapshots");
+    Sql("INSERT INTO e_index_snapshots (Revision, Token, Name, Size, Inflated, Sha256)"
+        " SELECT Revision, Token, 'index-huge.sqlite.z', 1000000000000, 1000000000000, REPEAT('0', 64) FROM e_bank_state WHERE Id = 1");
+    TQuestionIndex fresh(folder.filePath("fresh-index.sqlite"));
+    module.UseIndex(&fresh);
+    EXPECT_EQ(Exam(3), std::set<qint64>({1, 3}));
+    EXPECT_EQ(fresh.Count(), 2);
+    module.UseIndex(&index);
+}

@@ -1,5 +1,8 @@
 #include "UnitItemStats.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +125,42 @@ TEST(ItemStats, BytesItDidNotMakeDecodeToNothing)
     };
     for (const auto &[what, bytes] : broken)
         EXPECT_FALSE(TItemTally::Decode(bytes)) << what;
+}
+
+// Bytes another program wrote (found by fuzzing the decoder, kept as files): counts that
+// overflow when summed, negative ones, more right in a band than answers in it, a form the
+// encoder never writes. None decodes, and nothing undefined happens on the way (the sanitized
+// run of these tests watches).
+TEST(ItemStats, TalliesFromElsewhereAreRefused)
+{
+    const QDir fixtures(QStringLiteral(TAVELKO_FIXTURES "/tally"));
+    const QStringList names = fixtures.entryList({"*.bin"}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 3);
+    for (const QString &name : names) {
+        QFile file(fixtures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_FALSE(TItemTally::Decode(file.readAll())) << name.toStdString();
+    }
+}
+
+// The clearest wrong key there is: every strong learner chooses another option, none the key.
+TEST(ItemStats, APerfectSplitAgainstTheKeyIsFlaggedAsAWrongKey)
+{
+    for (const int learners : {40, 400}) {
+        TItemTally tally;
+        for (int l = 0; l < learners; ++l) {
+            const double rest = (l + 0.5) / learners;
+            // The upper half all choose C; the lower half spread over the others and the key.
+            const char *given = rest >= 0.5 ? "C" : (l % 4 == 0 ? "A" : l % 4 == 1 ? "B" : l % 4 == 2 ? "D" : "#");
+            tally.Add("#", "A", given, rest);
+        }
+        const TItemStats stats = AnalyseItem(tally, "#", "A");
+        ASSERT_TRUE(stats.Has(TItemFlag::WrongKey)) << learners;
+        EXPECT_GE(stats.flags.front().confidence, 0.99) << learners;
+        EXPECT_EQ(Option(stats, "C").upper, 1.0) << learners;
+        EXPECT_EQ(Option(stats, "A").upper, 0.0) << learners;
+        EXPECT_FALSE(stats.Has(TItemFlag::NotDiscriminating)) << "the wrong key explains it";
+    }
 }
 
 // A population of learners of spread ability takes exams of 30 questions; each question is known
