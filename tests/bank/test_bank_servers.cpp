@@ -277,8 +277,11 @@ TEST_F(BankTest, ALearnerFetchesAnImportedPictureOnceAndThenTakesItFromItsCache)
     // A picture replaced in the bank has another record: the kept one is not taken for it.
     records[0] = {QByteArray(64, 'a'), records[0].Size};
     EXPECT_TRUE(fetch(gone).isEmpty()) << "the file cloud had to be asked";
-    const QList<QByteArray> fetched = fetch(TServerConfig::Load());
-    EXPECT_EQ(fetched, originals) << "fetched, shown as it is, and not kept under a record it does not match";
+    // Nor is the cloud's copy, which is not the recorded picture either: nothing shown of it, and
+    // nothing kept under a record it does not match; the others as before.
+    QList<QByteArray> expected = originals;
+    expected[0] = "-";
+    EXPECT_EQ(fetch(TServerConfig::Load()), expected);
     EXPECT_TRUE(fetch(gone).isEmpty());
 }
 

@@ -12,7 +12,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -231,9 +233,13 @@ TFileRecord RecordOf(const QByteArray &bytes)
 
 qint64 PeakResidentMegabytes()
 {
+#ifndef _WIN32
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+#else
+    return 0; // these tests run on Linux alone
+#endif
 }
 
 } // namespace

@@ -236,7 +236,8 @@ TEST(History, TheMistakesQueueEntersAndLeaves)
         EXPECT_EQ(queued.front().format, "#");
         // The store as the previous version left it: the same history, no queue.
         QSqlQuery query(store.Database());
-        for (const char *statement : {"DROP TABLE answer_outbox", "DROP TABLE exam_kinds", "DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
+        for (const char *statement : {"DROP INDEX attempts_by_key", "ALTER TABLE attempts DROP COLUMN attempt_key",
+                                      "DROP TABLE answer_outbox", "DROP TABLE exam_kinds", "DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
             ASSERT_TRUE(query.exec(statement)) << statement;
     }
     TLocalStore store(path);
