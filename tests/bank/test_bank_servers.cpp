@@ -3,6 +3,7 @@
 
 #include "AdminAccount.h"
 #include "BankFixtures.h"
+#include "HostileMirror.h"
 #include "SecondServers.h"
 #include "ServerEnv.h"
 #include "TavelkoError.h"
@@ -744,6 +745,29 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
     EXPECT_TRUE(refused.second.contains("line 10:")) << refused.second.toStdString();
     EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
+}
+
+// A mirror is somebody else's server: the operator's account never goes to one. The tool reads
+// the published catalogue through the cloud's list (the mirror first) and every picture back
+// through the FTP servers; the mirror sees requests, none of them with an account.
+TEST_F(BankTest, TheOperatorsAccountNeverGoesToAMirror)
+{
+    THostileMirror mirror;
+    ASSERT_TRUE(mirror.Running());
+    TImportFolder folder;
+    FillModel(folder);
+    ASSERT_TRUE(Import(folder.Path()).Errors.isEmpty());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVELKO_FTP_HOST", mirror.Url("honest") + ",127.0.0.1");
+    env.insert("TAVELKO_FTP_TLS_CA", qEnvironmentVariable("TAVELKO_SERVERS_CA"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TAVELKO_BANK), {"check", "--deep"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    const QStringList headers = mirror.Authorizations();
+    EXPECT_FALSE(headers.isEmpty()) << "the tool read nothing through the mirror";
+    EXPECT_EQ(headers.count("-"), headers.size()) << headers.join(u' ').toStdString();
 }
 
 // A picture of noise: large (over a hundred KiB), as scanned question pictures are.

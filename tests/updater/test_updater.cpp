@@ -2,6 +2,7 @@
 // with a stand-in client. Built twice: without a publisher key and with the tests' key.
 
 #include "AdminAccount.h"
+#include "HostileMirror.h"
 #include "Restamp.h"
 #include "ServerEnv.h"
 #include "UnitFileVersion.h"
@@ -217,6 +218,31 @@ private slots:
         QVERIFY(QFileInfo(ClientPath()).isExecutable());
         QTRY_COMPARE_WITH_TIMEOUT(Starts(), QStringList({"started|/home/learner/my exam.qmvx"}), 10000);
         QVERIFY(TMessageBox::History().isEmpty());
+    }
+
+    // Through an HTTPS mirror first in the cloud's list: the update comes from it whole, and not
+    // one request to it carries the cloud's account.
+    void throughAMirrorNoAccountGoesToIt()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the tests' mirror is a program of the Linux run");
+#endif
+        THostileMirror mirror;
+        QVERIFY(mirror.Running());
+        const QByteArray hosts = qgetenv("TAVELKO_FTP_HOST"), ca = qgetenv("TAVELKO_FTP_TLS_CA");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TAVELKO_FTP_HOST", hosts);
+            qputenv("TAVELKO_FTP_TLS_CA", ca);
+        });
+        qputenv("TAVELKO_FTP_HOST", (mirror.Url("honest") + ",127.0.0.1").toUtf8());
+        qputenv("TAVELKO_FTP_TLS_CA", qgetenv("TAVELKO_SERVERS_CA"));
+        Publish("(65536), (65537)");
+        auto updater = NewUpdater();
+        QTRY_VERIFY_WITH_TIMEOUT(fTerminated, 15000);
+        QCOMPARE(ReadAll(ClientPath()), fClient11);
+        const QStringList headers = mirror.Authorizations();
+        QVERIFY2(!headers.isEmpty(), "nothing was read through the mirror");
+        QCOMPARE(headers.count("-"), headers.size());
     }
 
     void equalVersionsStartTheOldClientAndTouchNothing()
