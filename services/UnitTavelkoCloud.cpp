@@ -134,14 +134,16 @@ public:
     }
 
     // One copy from one source, at most bound bytes; room for the whole of it made at once where
-    // its size is recorded (bounded already), so that the buffer is never copied into a larger
-    // one on the way (which held old and new at once).
+    // its size is recorded (bounded already), or for the bound of a call for one file (the
+    // updater's client), so that the buffer is never copied into a larger one on the way (which
+    // held old and new at once). A batch of files of no recorded size grows each as it comes:
+    // room for a bound per file would be committed memory of its own on some systems.
     CURLcode FetchFrom(const QByteArray &base, const QString &fileName, QByteArray &target, qint64 bound, bool sizeRecorded)
     {
         Aim(fCurl, base, base + '/' + FtpSetup::EncodePath(fileName));
         fMaxBytes = bound;
         curl_easy_setopt(fCurl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bound));
-        if (sizeRecorded || bound <= ReserveAtOnce)
+        if (sizeRecorded || (fReserveBound && bound <= ReserveAtOnce))
             target.reserve(qsizetype(bound));
         CURLcode rc = Perform(&target);
         curl_easy_setopt(fCurl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0)); // a size asked for later is not a download
@@ -177,8 +179,9 @@ public:
     // From a mirror (a web server, which serves several requests at once where an FTP server's
     // one control connection serves one after another): the files of names that it holds whole,
     // of the recorded size and digest where they are given and within maxBytes, fetched Parallel
-    // at a time, each into its place in result. What it fails to give is left empty, for the caller to fetch one by one (from the
-    // next source when this one lacks it). False when the call was aborted.
+    // at a time, each into its place in result. What it fails to give is left empty, for the
+    // caller to fetch one by one (from the next source when this one lacks it). False when the
+    // call was aborted.
     bool FetchSeveral(const QStringList &names, const QList<TFileRecord> &expected, qint64 maxBytes, TDownloadFiles &result)
     {
         if (!FtpSetup::IsMirrorUrl(fBaseUrl) || names.size() < 2)
@@ -268,6 +271,8 @@ public:
     }
 
     void Abort() override { fAbort = true; }
+    // A call for one file: its bound is reserved at once (see FetchFrom).
+    void ReserveBound() { fReserveBound = true; }
     bool AbortRequested() const { return fAbort; }
 
     void WorkBegin()
@@ -393,7 +398,7 @@ private:
     }
 
     static constexpr qsizetype Parallel = 4; // transfers at once from a mirror
-    // A bound up to this much is reserved at once even where no size is recorded.
+    // The bound of a call for one file is reserved at once up to this much.
     static constexpr qint64 ReserveAtOnce = qint64(32) << 20;
 
     CURLM *fMulti = nullptr;
@@ -411,6 +416,7 @@ private:
     QElapsedTimer fSinceWait;
     bool fAbort = false;
     bool fInTransfer = false;
+    bool fReserveBound = false;
     TTlsMode fTls = TTlsMode::Off;
     QString fFailure;
     char fError[CURL_ERROR_SIZE] = {};
@@ -427,6 +433,7 @@ bool ConnectionLost(CURLcode rc)
     case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_WRITE_ERROR:
     case CURLE_HTTP_RETURNED_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
         return false;
     default:
         return true;
@@ -465,6 +472,7 @@ QByteArray TTavelkoCloud::DownLoadFile(const QString &dir, const QString &_file,
     if (!entered)
         return result;
     session.WorkBegin();
+    session.ReserveBound();
     session.Fetch(_file, result, maxBytes, expected); // what failed leaves nothing behind
     session.WorkEnd();
     return result;
