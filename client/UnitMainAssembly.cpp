@@ -3,6 +3,7 @@
 
 #include "UnitMain.h"
 
+#include "TavelkoError.h"
 #include "UnitExamAssembly.h"
 #include "UnitMessageBox.h"
 #include "UnitPracticeButtons.h"
@@ -35,6 +36,7 @@ void TFormMain::BuildExam(TAttemptKind kind)
             TMessageBox::ShowMessage(this, *refusal);
         return;
     }
+    const TCard from = TCard(CurrentCard());
     ShowCard(CardBuildExam);
     Files.clear();
     TExamAssembly::TOptions options;
@@ -46,10 +48,18 @@ void TFormMain::BuildExam(TAttemptKind kind)
         ProgressBar->setValue(int(std::min<qint64>(done, INT_MAX)));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const TAssembledExam exam = [&] {
+    TAssembledExam exam;
+    try {
         TWaitCursor wait;
-        return Assembly->Build(ExamModel.get(), Structure, kind, options);
-    }();
+        exam = Assembly->Build(ExamModel.get(), Structure, kind, options);
+    } catch (const TTavelkoError &error) {
+        // The bank out of reach: back where the exam was asked for, its choices kept, to try
+        // again or to go elsewhere; never left on a page that waits for nothing.
+        PanelProgress->hide();
+        ShowCard(from);
+        TMessageBox::ShowMessage(this, error.Message());
+        return;
+    }
     if (!exam.Built) {
         if (!exam.Refusal.isEmpty())
             TMessageBox::ShowMessage(this, exam.Refusal);

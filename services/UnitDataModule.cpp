@@ -83,10 +83,9 @@ bool TDataModuleMain::Connect()
     try {
         fConnection->Open();
     } catch (const TTavelkoError &error) {
-        // A refused TLS connection says which server and why: it needs its operator, not a retry.
-        if (fConnection->Config().DbTls != TTlsMode::Off)
-            throw TTavelkoError(Tr(7) + QStringLiteral("\n\n") + error.Message());
-        throw TTavelkoError(Tr(7));
+        // Which server and why, under the learner's words: what a learner tells the school, and
+        // what a refused TLS connection needs its operator for.
+        throw TTavelkoError(Tr(7) + QStringLiteral("\n\n") + error.Message());
     } catch (const std::exception &) {
         throw TTavelkoError(Tr(7));
     }

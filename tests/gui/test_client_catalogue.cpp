@@ -259,6 +259,33 @@ private slots:
         QCOMPARE(window->CurrentCard(), TFormMain::CardStart);
     }
 
+    // With the bank out of reach, Create exam says which server could not be reached and leaves
+    // the learner on the topic page, the choices kept: Create again tries again, and every
+    // command works; no page waits for nothing.
+    void aBankOutOfReachLeavesTheTopicPageToTryAgain()
+    {
+        const QByteArray port = qgetenv("TAVELKO_DB_PORT");
+        qputenv("TAVELKO_DB_PORT", "1");
+        const auto restore = qScopeGuard([&] { qputenv("TAVELKO_DB_PORT", port); });
+        auto window = NewWindow();
+        OpenModel(*window, 0);
+        const int topics = window->CurrentCard();
+        QVERIFY(window->ButtonCreate->isVisibleTo(window.get()));
+        window->ButtonCreate->click();
+        QCOMPARE(window->CurrentCard(), topics);
+        const QString message = TMessageBox::History().last();
+        QVERIFY2(message.startsWith(Tr(7)) && message.contains("127.0.0.1:1"), qPrintable(message));
+        QVERIFY(window->ButtonCreate->isVisibleTo(window.get()) && window->ButtonCreate->isEnabled());
+        QVERIFY(!window->Busy());
+        const qsizetype told = TMessageBox::History().size();
+        window->ButtonCreate->click();
+        QCOMPARE(TMessageBox::History().size(), told + 1);
+        QCOMPARE(window->CurrentCard(), topics);
+        TMessageBox::SetNextAnswer(TMessageBox::Yes); // close the exam being built: the start page
+        window->ActionStartExecute();
+        QCOMPARE(window->CurrentCard(), TFormMain::CardStart);
+    }
+
     void aModelNoLongerListedGivesRow51()
     {
         auto window = NewWindow();
