@@ -36,10 +36,16 @@ TFormComplain::TFormComplain(QWidget *parent) : QDialog(parent)
 
     PanelTool = new QFrame(this);
     PanelTool->setFrameShape(QFrame::StyledPanel);
-    PanelTool->setFixedHeight(92);
+    // 92 pixels high, or as much more as the instruction needs in the learner's language: it
+    // wraps, and none of it (the length limit least of all) is ever cut.
+    PanelTool->setMinimumHeight(92);
     LabelComplain = new QLabel(PanelTool);
+    LabelComplain->setWordWrap(true);
     MemoComplain = new QPlainTextEdit(PanelTool);
     MemoComplain->setTabChangesFocus(true);
+    // The text field takes what the panel leaves it: the panel grows for the instruction alone.
+    MemoComplain->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    MemoComplain->setMinimumHeight(2 * MemoComplain->fontMetrics().lineSpacing() + 8);
     ButtonSend = new QPushButton(PanelTool);
     ButtonSend->setFixedWidth(150);
     ButtonSend->setDefault(false);
@@ -48,16 +54,17 @@ TFormComplain::TFormComplain(QWidget *parent) : QDialog(parent)
     ButtonCancel->setFixedWidth(150);
     ButtonCancel->setAutoDefault(false);
 
-    auto *toolColumn = new QVBoxLayout;
-    toolColumn->setContentsMargins(0, 0, 0, 0);
-    toolColumn->setSpacing(2);
-    toolColumn->addWidget(LabelComplain);
-    toolColumn->addWidget(MemoComplain);
-    auto *toolRow = new QHBoxLayout(PanelTool);
-    toolRow->setContentsMargins(6, 4, 6, 4);
-    toolRow->addLayout(toolColumn, 1);
+    // The instruction over the whole width, the text field and the buttons under it.
+    auto *toolRow = new QHBoxLayout;
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->addWidget(MemoComplain, 1);
     toolRow->addWidget(ButtonSend);
     toolRow->addWidget(ButtonCancel);
+    auto *toolColumn = new QVBoxLayout(PanelTool);
+    toolColumn->setContentsMargins(6, 4, 6, 4);
+    toolColumn->setSpacing(2);
+    toolColumn->addWidget(LabelComplain);
+    toolColumn->addLayout(toolRow, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "UnitResultControl.h"
 
+#include "UnitAttemptReport.h"
 #include "UnitComplain.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
@@ -268,7 +269,8 @@ void TResultControl::Up(int, int)
     TFormComplain dialog(DialogParent);
     Translate(&dialog);
     const TSimpleQuestion question = fExamModel->GetQuestion(index);
-    dialog.SetInfo(TrFormat(33, {question.Answer, question.UserAnswer}));
+    // As the review reads them: "no answer" for a blank, never the format's own "#".
+    dialog.SetInfo(TrFormat(33, {AnswerWords(question.Format, question.Answer), AnswerWords(question.Format, question.UserAnswer)}));
     dialog.SetPicture(index < fExamModel->images.size() ? &fExamModel->images[index] : nullptr);
     const qint64 id = fExamModel->GetBaseIndex(index);
     while (ShowComplaint(dialog) == QDialog::Accepted && fDataModule) {

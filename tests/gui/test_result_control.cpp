@@ -10,7 +10,9 @@
 #include "UnitTranslate.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -280,6 +282,25 @@ private slots:
         QVERIFY(TMessageBox::History().first() != Tr(35));
     }
 
+    // A blank question's complaint reads as the review does: "no answer", never "#".
+    void aBlankAnswerReadsAsNoAnswerInTheComplaint()
+    {
+        TExamModel model("", 0, 0);
+        AddPart(AddPredmet(model, "Fizika"), "#", "AB", "##");
+        model.IDS.insert(9, 0);
+        model.IDS.insert(10, 1);
+        TResultControl list(nullptr, &model, 760, 30, 30, nullptr);
+        QString info;
+        list.ShowComplaint = [&](TFormComplain &dialog) {
+            info = dialog.LabelInfo->text();
+            return int(QDialog::Rejected);
+        };
+        list.Move(30, 186);
+        list.Down(30, 186);
+        list.Up(30, 186);
+        QCOMPARE(info, TrFormat(33, {"A", Tr(113)}));
+    }
+
     void dialogPictureAndButtons()
     {
         QCOMPARE(TFormComplain::PictureRect({1000, 500}, {1000, 1000}), QRect(100, 300, 800, 400));
@@ -300,6 +321,25 @@ private slots:
         const QImage shown = dialog.PaintBoxQuestion->Presented();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
         QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::white));
+
+        // The instruction is read whole in every language, at the dialog's least size too (what
+        // an 800x600 screen leaves it).
+        for (const int language : {langEnglish, langAzerbaijani, langRussian, langTurkish}) {
+            SetCurrentLanguageIndex(language);
+            Translate(&dialog);
+            dialog.resize(dialog.minimumSize());
+            QApplication::processEvents();
+            dialog.layout()->activate();
+            const QLabel &label = *dialog.LabelComplain;
+            QVERIFY2(label.wordWrap() && label.heightForWidth(label.width()) <= label.height(),
+                     qPrintable(QString("%1: %2 px needed, %3 given").arg(language).arg(label.heightForWidth(label.width())).arg(label.height())));
+            QVERIFY(dialog.MemoComplain->height() >= 20);
+            // With TAVELKO_SCREENSHOTS naming a folder, a picture of it to look at.
+            if (const QString folder = qEnvironmentVariable("TAVELKO_SCREENSHOTS"); !folder.isEmpty())
+                dialog.grab().save(QDir(folder).filePath(QString("complaint-%1.png").arg(language)));
+        }
+        SetCurrentLanguageIndex(langRussian);
+        Translate(&dialog);
 
         dialog.MemoComplain->setPlainText("line one\nline two");
         TMessageBox::SetNextAnswer(TMessageBox::No);
