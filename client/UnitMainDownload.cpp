@@ -269,8 +269,10 @@ void TFormMain::RefreshTopicNode(QTreeWidgetItem *item)
     if (!rec)
         return;
     item->setText(0, rec->Text);
-    if (rec->ThemeIndex > 0)
+    if (rec->ThemeIndex > 0) {
         item->setIcon(0, Artwork::Icon(rec->Check ? Artwork::imgTopicOn : Artwork::imgTopicOff));
+        item->setData(0, Qt::AccessibleTextRole, TrFormat(rec->Check ? 186 : 187, {rec->Text})); // the icon's state, in words
+    }
     else if (rec->PredmetIndex == 0 && rec->SubIndex == 0)
         item->setIcon(0, Artwork::Icon(Artwork::imgRoot));
     else

@@ -177,6 +177,7 @@ void TFormMain::SetTime(qint32 value)
     palette.setColor(QPalette::WindowText, value > ExamModel->WarningTime ? Qt::black : QColor(255, 0, 0));
     LabelTime->setPalette(palette);
     LabelTime->setText(FormatSeconds(value));
+    LabelTime->setAccessibleName(TrFormat(185, {FormatSeconds(value)}));
 }
 
 void TFormMain::TimerExamTimer()
@@ -233,6 +234,7 @@ void TFormMain::ShowResult()
     ResultControl->DialogParent = this;
     ResultControl->OnInvalidate = [this](const QRect &area) { PaintBoxResult->update(area); };
     PaintBoxResult->setGeometry(0, 0, width, ResultControl->Height());
+    PaintBoxResult->setAccessibleDescription(ResultControl->ScoresText());
     ScrollBoxResult->verticalScrollBar()->setValue(0);
     PaintBoxResult->update();
 }

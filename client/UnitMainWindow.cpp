@@ -19,6 +19,7 @@
 #include "UnitResultBar.h"
 #include "UnitResultControl.h"
 #include "UnitExamKeys.h"
+#include "UnitTopicTreeKeys.h"
 #include "UnitExamNavigator.h"
 #include "UnitExamRecovery.h"
 #include "UnitLearnerData.h"
@@ -98,6 +99,10 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     LearnerPages = new TLearnerPages(*this);
     Practice = new TPracticeButtons(*qobject_cast<QBoxLayout *>(PanelParams->layout()), *ButtonCreate, *pages[CardBuildExam],
                                     [this](TAttemptKind kind) { ReportErrors(this, [&] { BuildExam(kind); }); }, this);
+    // The topics first, then what is made of them.
+    setTabOrder(DB_Structure, ButtonCreate);
+    setTabOrder(ButtonCreate, Practice->ButtonWeakTopics);
+    setTabOrder(Practice->ButtonWeakTopics, Practice->ButtonMistakes);
     PanelProgress = new QWidget(central);
     BuildProgressPanel(PanelProgress);
     centralLayout->addWidget(PanelProgress);
@@ -272,6 +277,7 @@ void TFormMain::BuildStartPage(QWidget *page)
     ButtonIdentifierMask->setFixedSize(44, 44);
     ButtonIdentifierMask->setIconSize(QSize(28, 28));
     connect(ButtonIdentifierMask, &QToolButton::clicked, this, [this] { ButtonIdentifierMaskClick(); });
+    LabelAutoIdentifier->setBuddy(EditIdentifier);
     identifierLayout->addWidget(EditIdentifier);
     identifierLayout->addWidget(ButtonIdentifierMask);
     identifier->adjustSize();
@@ -329,6 +335,7 @@ void TFormMain::BuildParamsPage(QWidget *page)
     ButtonCreate->setFont(PixelFont(18, QFont::DemiBold));
     ButtonCreate->setMinimumHeight(48);
     connect(ButtonCreate, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { BuildExam(TAttemptKind::Full); }); });
+    ButtonCreate->setAutoDefault(true); // Enter presses it as Space does
     auto row = [&](const QIcon &icon, QLabel *label) {
         auto *line = new QHBoxLayout;
         auto *picture = new QLabel(PanelParams);
@@ -351,7 +358,9 @@ void TFormMain::BuildParamsPage(QWidget *page)
     DB_Structure->setRootIsDecorated(true);
     DB_Structure->setUniformRowHeights(true);
     DB_Structure->setStyleSheet(QStringLiteral("QTreeView::item { height: 21px; border-bottom: 1px solid #E5E9F0; }"
-                                               "QTreeView::item:selected { background: #CFE3F8; color: black; }"));
+                                               "QTreeView::item:selected { background: #CFE3F8; color: black; }"
+                                               "QTreeView:focus { border: 2px solid #3B82C4; }"));
+    new TTopicTreeKeys(*DB_Structure, [this](QTreeWidgetItem *item) { ReportErrors(this, [&] { DB_StructureNodeClick(item); }); });
     connect(DB_Structure, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { ReportErrors(this, [&] { DB_StructureNodeClick(item); }); });
     DB_Structure->hide();
@@ -371,6 +380,7 @@ void TFormMain::BuildBuildPage(QWidget *page)
     ButtonStart = new QPushButton(page);
     ButtonStart->setFont(PixelFont(22, QFont::Bold));
     ButtonStart->setFixedSize(320, 64);
+    ButtonStart->setAutoDefault(true);
     ButtonStart->hide();
 }
 
@@ -393,6 +403,7 @@ void TFormMain::BuildExamPage(QWidget *page)
     ButtonFinish->setFixedSize(42, 42);
     ButtonFinish->setIcon(Artwork::Icon(Artwork::imgFinish));
     ButtonFinish->setIconSize(QSize(30, 30));
+    ButtonFinish->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     LabelTime = new QLabel(QStringLiteral("00:00:00"), PanelExamTool);
     LabelTime->setFont(PixelFont(27, QFont::Normal, Tahoma));
     VST_TreeExam = new QTreeWidget(page);
@@ -567,6 +578,16 @@ void TFormMain::Translate()
         ReopenManager->Translate();
     AnswerTool->setToolTip(Tr(94));
     AnswerTool->setAccessibleName(Tr(106));
+    // The controls that show a picture alone, named for those who do not see it.
+    for (const auto &[button, row] : {std::pair<QAbstractButton *, int>{ButtonFinish, 181}, {ButtonPrev, 182}, {ButtonNext, 183},
+                                      {ButtonIdentifierMask, 184}}) {
+        button->setAccessibleName(Tr(row));
+        button->setToolTip(Tr(row));
+    }
+    EditIdentifier->setAccessibleName(Tr(11));
+    DB_Structure->setAccessibleName(Tr(188));
+    DB_Structure->setAccessibleDescription(Tr(17));
+    VST_TreeExam->setAccessibleName(Tr(189));
     PaintBoxResult->setAccessibleName(Tr(109));
     Navigator->Translate();
     LearnerPages->Translate();

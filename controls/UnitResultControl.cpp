@@ -314,6 +314,12 @@ void TResultControl::SetWidth(int value)
     Changed();
 }
 
+QString TResultControl::ScoresText()
+{
+    const TLayout &layout = Layout();
+    return (QStringList{layout.headingText} + layout.titleTexts).join(u'\n');
+}
+
 TAccessibleItem TResultControl::AccessibleColumn(int index)
 {
     const TColumn &column = Layout().columns.at(index);

@@ -82,6 +82,8 @@ public:
     // End) move the lit column, Enter or Space press it, as a click does.
     int ColumnCount() { return int(Layout().columns.size()); }
     TAccessibleItem AccessibleColumn(int index);
+    // The scores the list draws, as text: the exam's, then each subject's, a line each.
+    QString ScoresText();
     void PressColumn(int index);
     bool Key(int key);
     QRect HotRect(); // the lit column; empty when none is

@@ -178,6 +178,7 @@ constexpr TRow Table[] = {
           u"F: flag the question for review; Shift+F: next flagged question; U: next unanswered question\n"
           u"Ctrl+wheel, Ctrl++, Ctrl+-: zoom the picture; Ctrl+0: fit it again; double click: fit or 100 %; drag: move it\n"
           u"Tab from the question tree: the keyboard goes to the answer sheet (a dotted frame shows it)\n"
+          u"Ctrl+Enter: finish the exam\n"
           u"F1: this help",
           u"İmtahan səhifəsində düymələr:\n"
           u"A-E və ya 1-5: hərfli cavabı seçin (yenidən: geri götürün)\n"
@@ -188,6 +189,7 @@ constexpr TRow Table[] = {
           u"F: sualı yoxlama üçün işarələyin; Shift+F: növbəti işarələnmiş sual; U: növbəti cavabsız sual\n"
           u"Ctrl+təkər, Ctrl++, Ctrl+-: şəkli böyüdün və kiçildin; Ctrl+0: yenidən sığdırın; iki klik: sığdırın və ya 100 %; sürükləyin: yerini dəyişin\n"
           u"Sual ağacından Tab: klaviatura cavab vərəqinə keçir (nöqtəli çərçivə bunu göstərir)\n"
+          u"Ctrl+Enter: imtahanı bitirin\n"
           u"F1: bu kömək",
           u"Клавиши на странице экзамена:\n"
           u"A-E или 1-5: выбрать буквенный ответ (повторно: отменить)\n"
@@ -198,6 +200,7 @@ constexpr TRow Table[] = {
           u"F: отметить вопрос для проверки; Shift+F: следующий отмеченный вопрос; U: следующий вопрос без ответа\n"
           u"Ctrl+колесо, Ctrl++, Ctrl+-: увеличить или уменьшить рисунок; Ctrl+0: вписать снова; двойной щелчок: вписать или 100 %; перетаскивание: сдвинуть\n"
           u"Tab из дерева вопросов: клавиатура переходит к листу ответов (его показывает пунктирная рамка)\n"
+          u"Ctrl+Enter: завершить экзамен\n"
           u"F1: эта справка",
           u"Sınav sayfasındaki tuşlar:\n"
           u"A-E veya 1-5: harfli cevabı seçin (tekrar: geri alın)\n"
@@ -208,6 +211,7 @@ constexpr TRow Table[] = {
           u"F: soruyu gözden geçirmek için işaretleyin; Shift+F: sonraki işaretli soru; U: sonraki cevapsız soru\n"
           u"Ctrl+tekerlek, Ctrl++, Ctrl+-: resmi yakınlaştırın veya uzaklaştırın; Ctrl+0: yeniden sığdırın; çift tıklama: sığdır veya 100 %; sürükleyin: kaydırın\n"
           u"Soru ağacından Tab: klavye cevap kâğıdına geçer (noktalı çerçeve bunu gösterir)\n"
+          u"Ctrl+Enter: sınavı bitirin\n"
           u"F1: bu yardım"}},
     {94, {u"Answer with the mouse or the keyboard (F1 shows the keys)",
           u"Siçan və ya klaviatura ilə cavab verin (F1 düymələri göstərir)",
@@ -355,6 +359,16 @@ constexpr TRow Table[] = {
            u"bankasına gönderebilir: her sorunun numarası, verdiğiniz cevap, boş mu doğru mu olduğu, sınavın türü ve bu kurulumun "
            u"numarası. Asla adınız ya da bir dosya gönderilmez. Böylece cevap anahtarı yanlış olan sorular daha çabuk bulunup "
            u"düzeltilir.\n\nBunu istediğiniz zaman Dosya menüsünden değiştirebilirsiniz."}},
+    {181, {u"Finish the exam (Ctrl+Enter)", u"İmtahanı bitir (Ctrl+Enter)", u"Завершить экзамен (Ctrl+Enter)", u"Sınavı bitir (Ctrl+Enter)"}},
+    {182, {u"Previous question", u"Əvvəlki sual", u"Предыдущий вопрос", u"Önceki soru"}},
+    {183, {u"Next question", u"Növbəti sual", u"Следующий вопрос", u"Sonraki soru"}},
+    {184, {u"Show or hide the identifier", u"İdentifikatoru göstər və ya gizlət", u"Показать или скрыть идентификатор",
+           u"Kimliği göster veya gizle"}},
+    {185, {u"Time left: %s", u"Qalan vaxt: %s", u"Осталось времени: %s", u"Kalan süre: %s"}},
+    {186, {u"%s, marked", u"%s, seçilib", u"%s, отмечено", u"%s, seçili"}},
+    {187, {u"%s, not marked", u"%s, seçilməyib", u"%s, не отмечено", u"%s, seçili değil"}},
+    {188, {u"Topics", u"Mövzular", u"Темы", u"Konular"}},
+    {189, {u"Questions", u"Suallar", u"Вопросы", u"Sorular"}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

@@ -166,6 +166,36 @@ class TestClientExam : public QObject
         }
     }
 
+    // Every control on screen that takes the keyboard carries a name a screen reader says, as
+    // Qt's own accessibility interfaces give it (what AT-SPI or UI Automation read from).
+    static QStringList UnnamedControls(QWidget *window)
+    {
+        QStringList unnamed;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || depth > 40)
+                return;
+            const QAccessible::State state = node->state();
+            if (state.invisible || state.offscreen)
+                return;
+            static const QList<QAccessible::Role> operated = {
+                QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+                QAccessible::EditableText, QAccessible::ButtonMenu, QAccessible::Tree, QAccessible::List, QAccessible::Table,
+                QAccessible::SpinBox, QAccessible::Slider};
+            if (state.focusable && operated.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+                QObject *object = node->object();
+                unnamed << QStringLiteral("%1 %2 \"%3\"").arg(int(node->role())).arg(object ? object->metaObject()->className() : "item",
+                                                                                      object ? object->objectName() : QString());
+            }
+            // The rows of a tree or a list are named by their texts; their own children are not walked.
+            if (node->role() == QAccessible::Tree || node->role() == QAccessible::List || node->role() == QAccessible::Table)
+                return;
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(window), 0);
+        return unnamed;
+    }
+
     static QString Correct(TFormMain &window)
     {
         return window.ExamModel->GetQuestion(window.fSelectedQuestionIndex).Answer;
@@ -182,6 +212,60 @@ class TestClientExam : public QObject
     }
 
 private slots:
+    // A learner who does not see the screen builds, takes and finishes an exam with the keyboard
+    // alone, and a screen reader finds a name on every control and the scores as text.
+    void anExamByKeyboardAndScreenReader()
+    {
+        auto window = NewWindow();
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("start page: " + UnnamedControls(window.get()).join(", ")));
+        window->ActionNewExecute();
+        WaitForFinish(*window);
+        QTest::keyClick(qobject_cast<QPushButton *>(window->BG_ExamModelsLayout->itemAt(0)->widget()), Qt::Key_Space);
+        WaitForFinish(*window);
+        QCOMPARE(window->CurrentCard(), TFormMain::CardParams);
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("topic page: " + UnnamedControls(window.get()).join(", ")));
+
+        // The topics: Space on one marks the topics up to it, as a click does, and the row says so.
+        QTreeWidgetItem *topic = nullptr;
+        for (QTreeWidgetItemIterator it(window->DB_Structure); *it && !topic; ++it)
+            if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->indexOfChild(*it) == 1)
+                topic = *it;
+        QVERIFY(topic);
+        window->DB_Structure->setFocus();
+        window->DB_Structure->setCurrentItem(topic);
+        const QString before = topic->data(0, Qt::AccessibleTextRole).toString();
+        QTest::keyClick(window->DB_Structure, Qt::Key_Space);
+        const QString after = topic->data(0, Qt::AccessibleTextRole).toString();
+        QVERIFY2(before != after && (after == TrFormat(186, {topic->text(0)}) || after == TrFormat(187, {topic->text(0)})),
+                 qPrintable(before + " / " + after));
+        QTest::keyClick(window->DB_Structure, Qt::Key_Return);
+        QCOMPARE(topic->data(0, Qt::AccessibleTextRole).toString(), before);
+
+        // Tab from the topics goes to Create, and Enter presses it; then Start.
+        QTest::keyClick(window->DB_Structure, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window->ButtonCreate);
+        QTest::keyClick(window->ButtonCreate, Qt::Key_Return);
+        WaitForFinish(*window);
+        QVERIFY(window->ButtonStart->isVisibleTo(window.get()));
+        window->ButtonStart->setFocus();
+        QTest::keyClick(window->ButtonStart, Qt::Key_Return);
+        QCOMPARE(window->CurrentCard(), TFormMain::CardExam);
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("exam page: " + UnnamedControls(window.get()).join(", ")));
+        QCOMPARE(window->LabelTime->accessibleName(), TrFormat(185, {window->LabelTime->text()}));
+
+        // F1 tells how to finish, and Ctrl+Enter does.
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_F1);
+        QVERIFY(TMessageBox::History().last().contains("Ctrl+Enter"));
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        QTest::keyClick(window->VST_TreeExam, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(window->CurrentCard(), TFormMain::CardResult);
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("result page: " + UnnamedControls(window.get()).join(", ")));
+        const QString scores = QAccessible::queryAccessibleInterface(window->PaintBoxResult)->text(QAccessible::Description);
+        const TTotalResult total = window->ExamModel->TotalResult();
+        QVERIFY2(scores.startsWith(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})), qPrintable(scores));
+        QCOMPARE(scores.count(u'\n'), qsizetype(window->ExamModel->Predmets.size()));
+    }
+
     void initTestCase()
     {
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
