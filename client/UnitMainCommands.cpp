@@ -131,8 +131,10 @@ void TFormMain::ActionNewExecute()
     } else {
         StopExamClock();
     }
-    // A new exam has no file yet: Save must ask for one rather than replace the last one saved.
+    // A new exam has no file yet: Save must ask for one rather than replace the last one saved,
+    // and the title names none.
     fSaveFileName.clear();
+    setWindowTitle(QStringLiteral("Tavelko"));
     ShowCard(CardNew);
     SetDownloadMode(dmStart);
     SetDownloadMode(dmModelList);

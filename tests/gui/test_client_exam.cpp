@@ -212,6 +212,19 @@ class TestClientExam : public QObject
     }
 
 private slots:
+    // New exam forgets the file of the exam before it, in the title too.
+    void aNewExamNamesNoFileInTheTitle()
+    {
+        auto window = NewWindow();
+        StartExam(*window);
+        TFileDialog::SetNextFileName(FilePath("titled"));
+        window->ActionSaveExecute();
+        QCOMPARE(window->windowTitle(), "Tavelko 1.0 { " + FilePath("titled.qmvx") + " }");
+        window->ActionNewExecute();
+        QCOMPARE(window->windowTitle(), QString("Tavelko"));
+        WaitForFinish(*window);
+    }
+
     // A learner who does not see the screen builds, takes and finishes an exam with the keyboard
     // alone, and a screen reader finds a name on every control and the scores as text.
     void anExamByKeyboardAndScreenReader()
