@@ -290,7 +290,9 @@ TEST_P(DataModuleTest, ServerDown)
             down.GetE_PrelvinrIdByUserGUID("x");
             FAIL() << "no failure";
         } catch (const TTavelkoError &error) {
-            EXPECT_EQ(error.Message(), TrIn(7, language));
+            // The learner's words first, then which server could not be reached.
+            EXPECT_TRUE(error.Message().startsWith(TrIn(7, language) + "\n\n")) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QStringLiteral(":%1").arg(DownServer().DbPort))) << error.Message().toStdString();
         }
     }
     EXPECT_THROW(down.DoSQL("SELECT 1"), TTavelkoError);
