@@ -250,6 +250,7 @@ void TFormMain::BuildStartPage(QWidget *page)
     LabelSelectLangugae = new QLabel(page);
     LabelSelectLangugae->setFont(PixelFont(16, QFont::DemiBold));
     ComboBoxExLanguage = new QComboBox(page);
+    LabelSelectLangugae->setBuddy(ComboBoxExLanguage);
     ComboBoxExLanguage->setIconSize(QSize(48, 48));
     ComboBoxExLanguage->setFixedSize(360, 54);
     ComboBoxExLanguage->setFont(PixelFont(18));
@@ -585,6 +586,7 @@ void TFormMain::Translate()
         button->setToolTip(Tr(row));
     }
     EditIdentifier->setAccessibleName(Tr(11));
+    ComboBoxExLanguage->setAccessibleName(Tr(10));
     DB_Structure->setAccessibleName(Tr(188));
     DB_Structure->setAccessibleDescription(Tr(17));
     VST_TreeExam->setAccessibleName(Tr(189));
