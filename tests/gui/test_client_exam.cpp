@@ -858,6 +858,9 @@ private slots:
         window->ShowCard(TFormMain::CardBuildExam);
         QVERIFY(practice.Reasons->isVisibleTo(window.get()));
         QVERIFY(practice.Reasons->text().startsWith(Tr(164)));
+        // The questions asked, blanks among them, are counted as questions, never as "answers".
+        QVERIFY2(!practice.Reasons->text().contains("answers") && practice.Reasons->text().contains("(questions: "),
+                 qPrintable(practice.Reasons->text()));
         Snapshot(window.get(), "weak-topics-en");
         window->ShowCard(TFormMain::CardExam);
         TMessageBox::SetNextAnswer(TMessageBox::Yes);
