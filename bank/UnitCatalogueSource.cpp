@@ -270,30 +270,30 @@ private:
     // The line of the key's next occurrence in the source, for each key in the order asked.
     int LineOfKey(const QString &key)
     {
+        return NextKeyLine(key, fKeySearch[key]);
+    }
+
+    // The line of the key's n-th occurrence (from 1) as a key in the source; 0 when there is none.
+    int LineOfOccurrence(const QString &key, int n) const
+    {
+        qsizetype from = 0;
+        int line = 0;
+        while (n-- > 0 && (line = NextKeyLine(key, from)) > 0) {
+        }
+        return line;
+    }
+
+    // The line of the key's next occurrence as a key (followed by ":") at from or after, from
+    // moved past it; 0 when there is none.
+    int NextKeyLine(const QString &key, qsizetype &from) const
+    {
         const QByteArray quoted = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        qsizetype &from = fKeySearch[key];
         for (qsizetype at; (at = fText.indexOf(quoted, from)) >= 0;) {
             from = at + quoted.size();
             qsizetype next = from;
             while (next < fText.size() && QByteArrayView(" \t\r\n").contains(fText[next]))
                 ++next;
             if (next < fText.size() && fText[next] == ':')
-                return int(fText.left(at).count('\n')) + 1;
-        }
-        return 0;
-    }
-
-    // The line of the key's n-th occurrence (from 1) as a key in the source; 0 when there is none.
-    int LineOfOccurrence(const QString &key, int n) const
-    {
-        const QByteArray quoted = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        qsizetype from = 0;
-        for (qsizetype at; (at = fText.indexOf(quoted, from)) >= 0;) {
-            from = at + quoted.size();
-            qsizetype next = from;
-            while (next < fText.size() && QByteArrayView(" \t\r\n").contains(fText[next]))
-                ++next;
-            if (next < fText.size() && fText[next] == ':' && --n == 0)
                 return int(fText.left(at).count('\n')) + 1;
         }
         return 0;

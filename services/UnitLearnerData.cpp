@@ -158,12 +158,10 @@ TFinishedExam TLearnerData::FinishAttempt(const TExamModel &exam, std::optional<
     TFinishedExam finished;
     finished.attempt = Attempt(exam);
     finished.attempt.attemptKey = fAttemptKey;
+    if (AttemptFinished(fAttemptKey))
+        return finished; // kept, and queued where it was shared, when it was finished first
     if (shareInstallation)
         finished.share = ShareOf(finished.attempt, *shareInstallation);
-    if (AttemptFinished(fAttemptKey)) {
-        finished.share.reset(); // kept, and queued where it was shared, when it was finished first
-        return finished;
-    }
     CrashPoints::Reach("before-queue");
     finished.queued = fStore.InTransaction([&](QSqlDatabase &db) {
         return fHistory.WriteAttempt(db, finished.attempt) && (!finished.share || TAnswerOutbox::QueueIn(db, *finished.share));

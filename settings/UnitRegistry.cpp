@@ -67,14 +67,14 @@ std::unique_ptr<QSettings> OpenDefaultStore()
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Morvadi\\Tavelko"),
                                        QSettings::NativeFormat);
 #else
-    auto store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"),
-                                             QStringLiteral("Tavelko"));
-    if (IsFileSystemLink(store->fileName())) {
-        const QString file = store->fileName();
-        store.reset();
+    const auto open = [] {
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"), QStringLiteral("Tavelko"));
+    };
+    auto store = open();
+    if (const QString file = store->fileName(); IsFileSystemLink(file)) {
+        store.reset(); // read again once the link is a file
         ReplaceLinkedFile(file);
-        store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Morvadi"),
-                                            QStringLiteral("Tavelko"));
+        store = open();
     }
     return store;
 #endif
