@@ -169,10 +169,3 @@ TFinishedExam TLearnerData::FinishAttempt(const TExamModel &exam, std::optional<
     CrashPoints::Reach("after-queue");
     return finished;
 }
-
-TAttempt TLearnerData::RecordAttempt(const TExamModel &exam)
-{
-    TAttempt attempt = Attempt(exam);
-    fHistory.RecordAttempt(attempt);
-    return attempt;
-}

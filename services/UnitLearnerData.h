@@ -70,8 +70,6 @@ public:
     TAttemptKind Kind(const TExamModel &exam) const;
     // The exam as an attempt, finished now, with its flags and the topics that are known here.
     TAttempt Attempt(const TExamModel &exam) const;
-    // The same, kept in the history.
-    TAttempt RecordAttempt(const TExamModel &exam);
 
     // The exam being worked on is one sitting of the learner's, under a key of its own from its
     // start to its finish: a new exam, a retake or an opened file begins one; the recovery copy
