@@ -13,6 +13,7 @@
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 #include "UnitTextLines.h"
+#include "UnitTextRecognition.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -34,6 +35,8 @@ struct TPlanned
     QString Picture, Solution;       // names in the import
     QString PictureName, SolutionName; // names on the file cloud, under PicturesFolder
     TPictureFacts PictureFacts, SolutionFacts;
+    TQuestionText Text;              // the manifest's words; then what the bank keeps of them
+    bool TextChanged = false;        // the bank's words of an unchanged question change
     QString TopicLabel;              // its topic's names in the structure
     qint64 ExistingId = 0;           // the bank's row of the same Path, when it has one
     enum { New, Replace, Unchanged } Action = New;
@@ -93,6 +96,7 @@ void CheckLine(const TManifestLine &line, const TPublishedCatalogue &catalogue, 
     planned.Answer = line.Answer;
     planned.Picture = line.Picture;
     planned.Solution = line.Solution;
+    planned.Text = {CleanQuestionWords(line.Text), false};
     planned.PictureName = QuestionPictureName(planned.Path);
     planned.SolutionName = line.Solution.isEmpty() ? QString() : SolutionPictureName(planned.Path);
 }
@@ -135,6 +139,38 @@ void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TPro
     };
     RunSideBySide(int(std::max(1u, std::thread::hardware_concurrency())), work);
     progress.Advance(done);
+    progress.End();
+}
+
+// Words read from the pictures of the questions that have none: new ones, ones whose picture
+// changed, ones the bank keeps without words. Each is marked machine-made.
+void ProposeTexts(const TImportSource &source, const QStringList &languages, QList<TPlanned> &planned, TProgress &progress,
+                  TImportReport &report)
+{
+    const TTextRecognition recognition(languages.isEmpty() ? TTextRecognition::DefaultLanguages : languages);
+    QList<qsizetype> wanted;
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        if (!planned[i].Text.Known() && planned[i].PictureFacts.Error.isEmpty())
+            wanted.append(i);
+    }
+    constexpr qsizetype Round = 16; // pictures read at once: few in memory, progress told often
+    progress.Begin(QStringLiteral("Reading words from pictures (%1)").arg(recognition.Languages().join(u'+')), wanted.size());
+    for (qsizetype from = 0; from < wanted.size(); from += Round) {
+        QList<QByteArray> pictures;
+        for (qsizetype i = from; i < std::min(wanted.size(), from + Round); ++i)
+            pictures.append(source.Read(planned[wanted[i]].Picture, MaxPictureFileBytes));
+        const QStringList words = recognition.Recognise(pictures);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            TPlanned &question = planned[wanted[from + i]];
+            if (words[i].isEmpty())
+                continue;
+            question.Text = {words[i], true};
+            question.TextChanged = question.Action == TPlanned::Unchanged;
+            ++report.TextsProposed;
+            ++report.TextsGiven;
+        }
+        progress.Advance(from + words.size());
+    }
     progress.End();
 }
 
@@ -279,8 +315,14 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
                 question.Action = TPlanned::Replace;
             else
                 error(QStringLiteral("%1 is in the bank already, with another format, answer or picture (--replace replaces it)").arg(question.Path));
+            // Words the manifest does not give stay while the picture they tell stays.
+            if (!question.Text.Known() && found->PictureSha256 == question.PictureFacts.Sha256)
+                question.Text = found->Text;
+            else if (question.Action == TPlanned::Unchanged && question.Text != found->Text)
+                question.TextChanged = true;
         }
     }
+
     // The bank's pictures, by bytes or pixels, belong to other questions.
     for (const auto &[hash, path] : tables.PathsOfPictures(lineOfPicture.keys()).asKeyValueRange()) {
         const int line = lineOfPicture.value(hash);
@@ -327,8 +369,13 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         (question.Action == TPlanned::New ? topic.Added : question.Action == TPlanned::Replace ? topic.Replaced : topic.Unchanged)
             .append(question.Path.section(u'/', -1));
     }
+    for (const TPlanned &question : planned)
+        report.TextsGiven += question.Text.Known() && (question.TextChanged || question.Action != TPlanned::Unchanged);
     if (!report.Errors.isEmpty() || options.DryRun)
         return report;
+    // Read only for an import that goes ahead: a second or two a picture.
+    if (options.ProposeTexts)
+        ProposeTexts(source, options.TextLanguages, planned, progress, report);
 
     // Pictures first, each under a temporary name and read back; then the rows, hidden from the
     // draw; then the pictures renamed into place and the rows shown. The journal of the change
@@ -377,9 +424,16 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
                               question.PictureFacts.PixelHash, question.SolutionFacts.Sha256, question.PictureFacts.Look};
             row.Size = question.PictureFacts.Size;
             row.SolutionSize = question.Solution.isEmpty() ? -1 : question.SolutionFacts.Size;
+            row.Text = question.Text;
             rows.append(row);
         }
         change.Questions = tables.WriteQuestions(rows, true, [&](qint64 done) { progress.Advance(done); });
+        QHash<qint64, TQuestionText> texts;
+        for (const TPlanned &question : planned) {
+            if (question.TextChanged)
+                texts.insert(question.ExistingId, question.Text);
+        }
+        tables.WriteTexts(texts);
         journal.MarkPlacing(change.Id, change.Questions);
         transaction.Commit();
         change.State = TJournalEntry::Placing;

@@ -16,6 +16,10 @@ struct TImportOptions
     bool DryRun = false;   // validate and tell what would be done; write nothing
     bool Strict = false;   // near-identical pictures are errors, not warnings
     int Connections = 4;   // FTP connections that upload side by side
+    // Questions without words of their own (none in the manifest, none kept in the bank) get words
+    // read from their pictures, marked as machine-made for the operator to check.
+    bool ProposeTexts = false;
+    QStringList TextLanguages; // the languages they are read in; empty: the recognition's default
 };
 
 // What an import does to one topic: the questions' own names.
@@ -30,6 +34,8 @@ struct TImportReport
     QList<TManifestError> Errors; // when any: nothing was written
     QList<TManifestError> Warnings;
     int Added = 0, Replaced = 0, Unchanged = 0;
+    // Questions whose words the import writes, and those of them read from their pictures.
+    int TextsGiven = 0, TextsProposed = 0;
     QMap<QString, TTopicPlan> Topics; // by the topic's folder, "DataBase/1/2"
     // What went wrong while writing (the servers failed), and what it left behind.
     QString Failure;

@@ -27,13 +27,16 @@ QHash<QString, TBankQuestion> TBankTables::QuestionsByPath(const QStringList &pa
     for (qsizetype at = 0; at < paths.size(); at += Batch) {
         const QStringList batch = paths.mid(at, Batch);
         TSqlStatement query(fConnection,
-                            "SELECT q.Id, q.Path, q.Format, q.Answer, p.Sha256, p.SolutionSha256, p.Look FROM e_all_questions q "
-                            "LEFT JOIN e_question_pictures p ON p.QID = q.Id WHERE q.Path IN (" + Markers(batch.size(), "?") + ")");
+                            "SELECT q.Id, q.Path, q.Format, q.Answer, p.Sha256, p.SolutionSha256, p.Look, t.Words, t.MachineMade "
+                            "FROM e_all_questions q LEFT JOIN e_question_pictures p ON p.QID = q.Id "
+                            "LEFT JOIN e_question_texts t ON t.QID = q.Id WHERE q.Path IN (" + Markers(batch.size(), "?") + ")");
         query.Bind(QList<QVariant>(batch.cbegin(), batch.cend()));
         query.Execute();
         while (query.Next()) {
             TBankQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3),
                                    query.Utf8(4).toByteArray(), {}, query.Utf8(5).toByteArray(), TPerceptualHash::FromHex(query.Text(6))};
+            if (!query.IsNull(7))
+                question.Text = {query.Text(7), query.Integer(8) != 0};
             found.insert(question.Path, question);
         }
     }
@@ -125,11 +128,51 @@ QList<qint64> TBankTables::WriteQuestions(const QList<TBankQuestion> &rows, bool
                                               "SolutionSize = VALUES(SolutionSize)");
         record.Bind(pictures);
         record.Execute();
+        QHash<qint64, TQuestionText> texts;
+        for (const TBankQuestion &row : batch)
+            texts.insert(ids.value(row.Path), row.Text);
+        WriteTexts(texts);
         written += batch.size();
         if (progress)
             progress(written);
     }
     return all;
+}
+
+void TBankTables::WriteTexts(const QHash<qint64, TQuestionText> &texts)
+{
+    QList<QVariant> kept, removed;
+    for (const auto &[id, text] : texts.asKeyValueRange()) {
+        if (text.Known())
+            kept << id << text.Words << int(text.MachineMade);
+        else
+            removed << id;
+    }
+    for (qsizetype at = 0; at < removed.size(); at += Batch) {
+        const QList<QVariant> batch = removed.mid(at, Batch);
+        TSqlStatement remove(fConnection, "DELETE FROM e_question_texts WHERE QID IN (" + Markers(batch.size(), "?") + ")");
+        remove.Bind(batch);
+        remove.Execute();
+    }
+    for (qsizetype at = 0; at < kept.size(); at += 3 * Batch) {
+        const QList<QVariant> batch = kept.mid(at, 3 * Batch);
+        TSqlStatement write(fConnection, "INSERT INTO e_question_texts (QID, Words, MachineMade) VALUES " + Markers(batch.size() / 3, "(?,?,?)") +
+                                             " ON DUPLICATE KEY UPDATE Words = VALUES(Words), MachineMade = VALUES(MachineMade)");
+        write.Bind(batch);
+        write.Execute();
+    }
+}
+
+QList<std::pair<QString, TQuestionText>> TBankTables::Texts(bool machineMadeOnly)
+{
+    QList<std::pair<QString, TQuestionText>> texts;
+    TSqlStatement query(fConnection, QStringLiteral("SELECT q.Path, t.Words, t.MachineMade FROM e_question_texts t "
+                                                    "JOIN e_all_questions q ON q.Id = t.QID%1 ORDER BY q.Path")
+                                         .arg(machineMadeOnly ? QStringLiteral(" WHERE t.MachineMade = 1") : QString()));
+    query.Execute();
+    while (query.Next())
+        texts.append({query.Text(0), {query.Text(1), query.Integer(2) != 0}});
+    return texts;
 }
 
 TBankTransaction::TBankTransaction(TSqlConnection &connection) : fConnection(connection)

@@ -2,6 +2,8 @@
 
 #include "UnitPictureCheck.h"
 
+#include "UnitQuestionText.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -22,6 +24,7 @@ struct TBankQuestion
     QByteArray PictureSha256, PixelHash, SolutionSha256; // hex; empty when not recorded or none
     TPerceptualHash Look;
     qint64 Size = -1, SolutionSize = -1; // bytes of the pictures; -1 when not recorded or none
+    TQuestionText Text; // its words; none when not Known()
 };
 
 struct TBankLook
@@ -50,6 +53,12 @@ public:
     // them before their pictures are in place. progress is told the rows written so far. Tells
     // the rows' ids.
     QList<qint64> WriteQuestions(const QList<TBankQuestion> &rows, bool hidden, const std::function<void(qint64)> &progress);
+    // The words of these questions (id -> words), stored as given: words not Known() remove a
+    // question's words. In the caller's transaction.
+    void WriteTexts(const QHash<qint64, TQuestionText> &texts);
+    // The words the bank keeps, in the order of their questions' Paths; machineMadeOnly: those the
+    // operator has still to check.
+    QList<std::pair<QString, TQuestionText>> Texts(bool machineMadeOnly);
 
 private:
     TSqlConnection &fConnection;

@@ -25,14 +25,14 @@ int FirstLineNotUtf8(const QByteArray &text)
     return 0;
 }
 
-const QStringList Columns{"subject", "sub_branch", "topic", "question", "format", "answer", "picture", "solution"};
-const QStringList Optional{"sub_branch", "solution"};
+const QStringList Columns{"subject", "sub_branch", "topic", "question", "format", "answer", "picture", "solution", "text"};
+const QStringList Optional{"sub_branch", "solution", "text"};
 
 } // namespace
 
 QString ManifestHeader()
 {
-    return CsvLine(Columns);
+    return CsvLine(Columns.first(Columns.size() - 1));
 }
 
 TManifest ReadManifest(const QByteArray &csv)
@@ -81,7 +81,7 @@ TManifest ReadManifest(const QByteArray &csv)
         }
         auto field = [&](const QString &column) { return at.contains(column) ? record.Fields.at(at.value(column)).trimmed() : QString(); };
         manifest.Lines.append(TManifestLine{record.Line, field("subject"), field("sub_branch"), field("topic"), field("question"),
-                                            field("format"), field("answer"), field("picture"), field("solution")});
+                                            field("format"), field("answer"), field("picture"), field("solution"), field("text")});
     }
     return manifest;
 }

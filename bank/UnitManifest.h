@@ -12,7 +12,7 @@
 struct TManifestLine
 {
     int Line = 0;
-    QString Subject, SubBranch, Topic, Question, Format, Answer, Picture, Solution;
+    QString Subject, SubBranch, Topic, Question, Format, Answer, Picture, Solution, Text;
 };
 
 struct TManifestError
@@ -33,5 +33,5 @@ inline const QString ManifestName = QStringLiteral("manifest.csv");
 // line with too few or too many fields); the lines that read well are kept.
 TManifest ReadManifest(const QByteArray &csv);
 
-// The header row the readers expect, as the generators write it.
+// The header row the generators write: every column but the optional text.
 QString ManifestHeader();

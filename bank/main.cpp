@@ -33,9 +33,12 @@ namespace {
 
 const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
 
-  import SOURCE [--replace] [--strict] [--dry-run] [--connections N]
+  import SOURCE [--replace] [--strict] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
         questions and their pictures from a folder or zip archive with a manifest.csv;
-        --strict refuses pictures that look near-identical to another (else a warning)
+        --strict refuses pictures that look near-identical to another (else a warning);
+        --propose-texts reads the words of pictures that have none (tesseract), to be checked
+  texts [--machine-made]
+        the questions' words that screen readers speak; --machine-made: those still to check
   check [--deep] [--connections N]
         whether the question bank, the file cloud and the catalogue agree: every picture there,
         of the size the import stored (--deep: read back, its SHA-256 compared), no change cut short
@@ -87,7 +90,7 @@ struct TCommandHelp
 };
 
 const TCommandHelp CommandHelp[] = {
-    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--dry-run] [--connections N]
+    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
 
 SOURCE is a folder, or a zip archive of one, holding manifest.csv (UTF-8) and the pictures. The
 manifest's first line names its columns, in any order:
@@ -100,12 +103,19 @@ manifest's first line names its columns, in any order:
   answer      the correct answer in its format's exact shape: C, (-2.5##), [A####][#B###][##C##]
   picture     the question's PNG, a name inside SOURCE
   solution    optional (as a column and as a value): a PNG of its worked solution
+  text        optional (as a column and as a value): the question's words, which a screen
+              reader speaks to a learner who cannot see the picture
 
 Every error is told at once with its line, and nothing is written then. A question whose Path is
 in the bank already is passed over when nothing of it changed, else refused unless --replace.
 --dry-run lists, per topic, what would be added, replaced and left as it is.
 --strict refuses pictures that look near-identical to another (else a warning).
 --connections N uploads over N connections side by side (4; at most 16).
+--propose-texts reads the words of every picture whose question has none (in the manifest or
+kept in the bank) with tesseract (Debian: tesseract-ocr and tesseract-ocr-aze, -rus, -tur, -eng),
+in the languages of --text-languages (at most three of aze, rus, tur, eng; eng+aze+rus unless told);
+they are kept marked machine-made until a manifest's text replaces them (tavelko-bank texts
+--machine-made lists them). A question keeps its words while its picture stays the same.
 An import cut short is finished by the next run, or by check --repair.
 )"},
     {"check", R"(usage: tavelko-bank check [--deep] [--connections N]
@@ -271,6 +281,9 @@ int Import(const TBankConfig &config, TArguments arguments)
     options.Replace = arguments.Flag("--replace");
     options.DryRun = arguments.Flag("--dry-run");
     options.Strict = arguments.Flag("--strict");
+    options.ProposeTexts = arguments.Flag("--propose-texts");
+    if (const auto languages = arguments.Option("--text-languages"))
+        options.TextLanguages = languages->split(u'+');
     if (const auto connections = arguments.Option("--connections"))
         options.Connections = int(std::min<qint64>(16, Number(*connections, "--connections")));
     const QString source = arguments.Words(1).first();
@@ -321,6 +334,26 @@ int Import(const TBankConfig &config, TArguments arguments)
     Out(QStringLiteral("%1%2 added, %3 replaced, %4 unchanged")
             .arg(options.DryRun ? QStringLiteral("dry run, nothing written: would be ") : QString())
             .arg(report.Added).arg(report.Replaced).arg(report.Unchanged));
+    if (report.TextsGiven > 0)
+        Out(QStringLiteral("%1words %2 for %3 questions%4")
+                .arg(options.DryRun ? QStringLiteral("would write ") : QString(), options.DryRun ? QString() : QStringLiteral("written"))
+                .arg(report.TextsGiven)
+                .arg(report.TextsProposed > 0 ? QStringLiteral(", %1 of them read from the pictures: tavelko-bank texts --machine-made "
+                                                               "lists them to check").arg(report.TextsProposed)
+                                              : QString()));
+    return Done;
+}
+
+// The words the bank keeps, a question a line: Path, who made them, the words.
+int Texts(const TBankConfig &config, TArguments arguments)
+{
+    const bool machineMade = arguments.Flag("--machine-made");
+    arguments.Words(0);
+    TSqlConnection connection(config.For(TBankConfig::Operator));
+    connection.Open();
+    for (const auto &[path, text] : TBankTables(connection).Texts(machineMade))
+        Out(QStringLiteral("%1\t%2\t%3").arg(VisibleText(path), text.MachineMade ? QStringLiteral("machine") : QStringLiteral("operator"),
+                                               VisibleText(text.Words)));
     return Done;
 }
 
@@ -767,6 +800,8 @@ int RunCommand(const TBankConfig &config, const QString &command, QStringList wo
         return Stats(config, TArguments(words));
     if (command == u"fix-key")
         return FixKey(config, TArguments(words));
+    if (command == u"texts")
+        return Texts(config, TArguments(words));
     const QString verb = words.isEmpty() ? QString() : words.takeFirst();
     if (command == u"catalogue" && (verb == u"build" || verb == u"publish"))
         return Catalogue(config, TArguments(words), verb);

@@ -13,6 +13,7 @@
 #include "UnitExamAssembly.h"
 #include "UnitExamModel.h"
 #include "UnitMessageBox.h"
+#include "UnitTimeAnnouncer.h"
 #include "UnitPaintBox.h"
 #include "UnitResultControl.h"
 #include "UnitExamKeys.h"
@@ -88,6 +89,7 @@ void TFormMain::SetSelectedQuestionIndex(int index)
     LabelQuestionInfo->setText(TrFormat(23, {ExamModel->GetPredmetNameForQuestionIndex(index), index + 1}));
     FitLabelText(*LabelQuestionInfo);
     QuestionPicture->Show(index < ExamModel->images.size() ? ExamModel->images[index] : QByteArray());
+    QuestionPicture->Describe(index + 1, ExamModel->GetQuestionText(index));
     ExamChanged();
 }
 
@@ -172,6 +174,7 @@ void TFormMain::SetTime(qint32 value)
 {
     if (!ExamModel)
         return;
+    AnnounceTimeLeft(LabelTime, ExamModel->RestTime, value, ExamModel->WarningTime);
     ExamModel->RestTime = value;
     QPalette palette = LabelTime->palette();
     palette.setColor(QPalette::WindowText, value > ExamModel->WarningTime ? Qt::black : QColor(255, 0, 0));

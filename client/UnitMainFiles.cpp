@@ -158,6 +158,7 @@ void TFormMain::LoadOpenedExam()
         CloseExamOnLoadFailure(65); // nothing to take or show
         return;
     }
+    ExamModel->Texts = Learner->Texts().Find(ExamModel->IDS.keys());
     // The flags it was worked on with: the copy's own set, or the set its file was saved with.
     if (resuming && !resumed.FlagKey.isEmpty())
         Learner->UseFlags(resumed.FlagKey);

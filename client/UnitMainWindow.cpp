@@ -103,6 +103,9 @@ TFormMain::TFormMain(const QStringList &args, QWidget *parent) : QMainWindow(par
     setTabOrder(DB_Structure, ButtonCreate);
     setTabOrder(ButtonCreate, Practice->ButtonWeakTopics);
     setTabOrder(Practice->ButtonWeakTopics, Practice->ButtonMistakes);
+    // The answer sheet, then the question's words (the tree's rows tell them too).
+    setTabOrder(AnswerTool, PaintBoxQuestion);
+    setTabOrder(PaintBoxQuestion, ButtonPrev);
     PanelProgress = new QWidget(central);
     BuildProgressPanel(PanelProgress);
     centralLayout->addWidget(PanelProgress);

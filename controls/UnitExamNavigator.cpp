@@ -2,6 +2,7 @@
 
 #include "UnitArtwork.h"
 #include "UnitExamModel.h"
+#include "UnitQuestionWords.h"
 #include "UnitAnswerKeys.h"
 #include "UnitTranslate.h"
 
@@ -159,6 +160,11 @@ void TExamNavigator::Fill(const TExamModel &exam, const QSet<int> &flags)
     fTree->clear();
     fSubjects.clear();
     fAnswered = AnsweredQuestions(exam);
+    fSpoken.assign(fAnswered.size(), QString());
+    for (const auto &[id, index] : exam.IDS.asKeyValueRange()) {
+        if (index >= 0 && size_t(index) < fSpoken.size())
+            fSpoken[size_t(index)] = QuestionSpokenDescription(exam.Texts.value(id));
+    }
     fFlags.clear();
     for (int index : flags)
         if (index >= 0 && index < int(fAnswered.size()))
@@ -241,6 +247,8 @@ void TExamNavigator::DecorateQuestion(int index)
     if (flagged)
         description += QStringLiteral(", ") + Tr(103);
     node->setData(colName, Qt::AccessibleTextRole, description);
+    // Heard after the row's name while the learner moves through the questions.
+    node->setData(colName, Qt::AccessibleDescriptionRole, fSpoken[size_t(index)]);
     node->setToolTip(colName, description);
 }
 

@@ -99,6 +99,7 @@ private:
     bool fCompact = false;
     std::vector<TSubjectRange> fSubjects;
     std::vector<bool> fAnswered;
+    std::vector<QString> fSpoken; // each question's words as its row's description; empty: none
     QSet<int> fFlags;
     std::array<QIcon, 4> fStateIcons; // by answered + 2 * flagged
     QIcon fFlagIcon;

@@ -1,6 +1,7 @@
 #include "UnitQuestionPicture.h"
 
 #include "UnitPaintBox.h"
+#include "UnitQuestionWords.h"
 
 #include <QPainter>
 #include <QShortcut>
@@ -15,6 +16,8 @@ constexpr double WheelStep = 1.25; // per notch of the wheel and per key press
 
 TQuestionPicture::TQuestionPicture(TPaintBox *box, QWidget *scope) : fBox(box)
 {
+    // A Tab stop, so that a screen reader's user reaches the question's words.
+    fBox->setFocusPolicy(Qt::TabFocus);
     auto centre = [this] { return QPointF(fBox->width() / 2.0, fBox->height() / 2.0); };
     const auto bind = [&](const QKeySequence &keys, std::function<void()> action) {
         auto *shortcut = new QShortcut(keys, scope);
@@ -53,6 +56,14 @@ void TQuestionPicture::Show(const QByteArray &png)
     fZoom.Reset();
     fDragFrom = QPoint(-1, -1);
     Changed();
+}
+
+void TQuestionPicture::Describe(int number, const TQuestionText &text)
+{
+    fBox->setAccessibleName(QuestionSpokenName(number, text));
+    fBox->setAccessibleDescription(QuestionSpokenDescription(text));
+    // The bank's words, never markup of its: escaped into a paragraph, which wraps.
+    fBox->setToolTip(text.Known() ? QStringLiteral("<p>%1</p>").arg(QuestionSpokenDescription(text).toHtmlEscaped()) : QString());
 }
 
 void TQuestionPicture::Changed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitPictureZoom.h"
+#include "UnitQuestionText.h"
 
 #include <QImage>
 #include <QPoint>
@@ -20,6 +21,9 @@ public:
 
     // A new question's picture (its PNG bytes; empty: none), shown fitted.
     void Show(const QByteArray &png);
+    // What the picture says to a screen reader, and as its tooltip: the question's words (its
+    // number from 1), or that it has none.
+    void Describe(int number, const TQuestionText &text);
     void Paint();
 
     const TPictureZoom &Zoom() const { return fZoom; }

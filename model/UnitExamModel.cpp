@@ -218,6 +218,17 @@ qint64 TExamModel::GetBaseIndex(qint32 index) const
     return 0;
 }
 
+TQuestionText TExamModel::GetQuestionText(qint32 index) const
+{
+    if (Texts.isEmpty())
+        return {};
+    for (const auto &[id, at] : IDS.asKeyValueRange()) {
+        if (at == index)
+            return Texts.value(id);
+    }
+    return {};
+}
+
 std::unique_ptr<TExamModel> TExamModel::Clone() const
 {
     auto copy = std::make_unique<TExamModel>(Name, Time, WarningTime);
@@ -235,5 +246,6 @@ std::unique_ptr<TExamModel> TExamModel::Clone() const
     }
     copy->IDS = IDS;
     copy->images = images;
+    copy->Texts = Texts;
     return copy;
 }

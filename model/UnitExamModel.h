@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnitQuestionText.h"
 #include "UnitCatalogue.h"
 #include "UnitScoring.h"
 
@@ -96,6 +97,8 @@ public:
     std::vector<std::unique_ptr<TExamPredmet>> Predmets;
     QHash<qint64, qint32> IDS;   // question id in the question bank -> absolute index
     QList<QByteArray> images;    // PNG bytes of question i at entry i
+    // Question id -> its words, where they are known; never part of the exam's file.
+    QHash<qint64, TQuestionText> Texts;
 
     // A copy that shares nothing mutable with this exam; the pictures are shared implicitly, so
     // the copy is cheap whatever their size.
@@ -118,6 +121,8 @@ public:
     qint32 GetAbsoluteIndex(qint32 predmetIndex, qint32 questionIndex) const;
     QString GetPredmetNameForQuestionIndex(qint32 questionIndex) const;
     TSimpleQuestion GetQuestion(qint32 index) const;
+    // The words of the question at this absolute index; none when they are not known.
+    TQuestionText GetQuestionText(qint32 index) const;
     void SetQuestion(qint32 index, const TSimpleQuestion &value);
     qint32 QuestionsCount() const;
     // The answer formats of its parts that hold questions, each once.

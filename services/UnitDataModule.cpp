@@ -335,16 +335,53 @@ TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
         }
         return questions;
     };
+    TBaseQuestions questions;
     if (fPictureRecords) {
         try {
-            return fetch(true);
+            questions = fetch(true);
         } catch (const TSqlError &error) {
             if (!error.UnknownColumn() && !error.UnknownTable())
                 throw;
             fPictureRecords = false; // a bank of an older schema, or of older grants
         }
     }
-    return fetch(false);
+    if (!fPictureRecords)
+        questions = fetch(false);
+    FetchTexts(questions);
+    return questions;
+}
+
+void TDataModuleMain::FetchTexts(TBaseQuestions &questions)
+{
+    if (!fQuestionTexts || questions.empty())
+        return;
+    QHash<qint64, TBaseQuestion *> byId;
+    for (TBaseQuestion &question : questions)
+        byId.insert(question.Id, &question);
+    try {
+        for (size_t from = 0; from < questions.size(); from += FetchSlice) {
+            const size_t to = std::min(questions.size(), from + FetchSlice);
+            QStringList marks;
+            QList<QVariant> values;
+            for (size_t i = from; i < to; ++i) {
+                marks.append(QStringLiteral("?"));
+                values.append(questions[i].Id);
+            }
+            TSqlStatement query(*fConnection, QStringLiteral("SELECT QID, Words, MachineMade FROM e_question_texts WHERE QID IN (%1)")
+                                                  .arg(marks.join(u',')));
+            query.Bind(values);
+            query.Execute();
+            while (query.Next()) {
+                // Another's words, spoken to the learner: cleaned and bounded whatever the bank holds.
+                if (TBaseQuestion *question = byId.value(query.Integer(0)))
+                    question->Text = {CleanQuestionWords(query.Text(1)), query.Integer(2) != 0};
+            }
+        }
+    } catch (const TSqlError &error) {
+        if (!error.UnknownColumn() && !error.UnknownTable())
+            throw;
+        fQuestionTexts = false; // a bank of an older schema, or of older grants
+    }
 }
 
 TBaseQuestions TDataModuleMain::GetQuestionsById(const std::vector<qint64> &ids)

@@ -130,6 +130,8 @@ private:
     static constexpr size_t FetchSlice = 500;
     // The questions of these ids on the open connection, FetchSlice ids a statement, in no order.
     TBaseQuestions FetchQuestions(const std::vector<qint64> &ids);
+    // Their words, where the bank keeps them (a bank of an older schema keeps none).
+    void FetchTexts(TBaseQuestions &questions);
     std::vector<qint64> Choose(std::vector<qint64> &candidates, const QHash<qint64, qint32> &used, size_t wanted,
                                std::mt19937_64 &random) const;
 
@@ -145,6 +147,7 @@ private:
     TQuestionIndex::TProgress fIndexProgress;
     TQuestionIndex::TSync fLastSync = TQuestionIndex::TSync::NoChangeLog;
     bool fPictureRecords = true; // false once the bank told that this account reads no picture records
+    bool fQuestionTexts = true;  // likewise for the questions' words
 };
 
 // The process-wide question bank, set by the main window for the whole run.

@@ -91,6 +91,8 @@ TAssembledExam TExamAssembly::Build(TExamModel *exam, const TStructureList &stru
         assembled.Pictures.append(QuestionPictureName(assembled.Paths.value(id)));
         assembled.PictureRecords.append(assembled.Records.value(id));
     }
+    exam->Texts = assembled.Texts;
+    fLearner.Texts().Keep(assembled.Texts);
     fLearner.Drawn(*exam, assembled.Paths, kind);
     fLearner.StartFreshFlags(); // a new exam: nothing flagged, whatever questions it drew
     fLearner.BeginAttempt();
@@ -163,6 +165,8 @@ void TExamAssembly::Add(const TBaseQuestion &question, TAssembledExam &assembled
     assembled.Ids.push_back(question.Id);
     assembled.Paths.insert(question.Id, question.Path);
     assembled.Records.insert(question.Id, question.Picture);
+    if (question.Text.Known())
+        assembled.Texts.insert(question.Id, question.Text);
 }
 
 void TExamAssembly::Retake(TExamModel &exam)

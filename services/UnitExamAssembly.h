@@ -4,6 +4,7 @@
 #include "UnitCatalogue.h"
 #include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
+#include "UnitQuestionText.h"
 
 #include <QHash>
 #include <QString>
@@ -27,6 +28,7 @@ struct TAssembledExam
     std::vector<qint64> Ids;      // in the exam's order, as its IDS numbers them
     QHash<qint64, QString> Paths; // id -> path, as the learner's history keeps them
     QHash<qint64, TPictureRecord> Records; // id -> what the bank recorded of its picture
+    QHash<qint64, TQuestionText> Texts;    // id -> its words, where the source keeps them
     QStringList Pictures;         // each question's picture under the cloud's question folder, in order
     QList<TPictureRecord> PictureRecords; // beside Pictures: what the bank recorded of each
     QStringList Reasons;          // why its topics were favoured, under a heading; empty when none were

@@ -7,6 +7,7 @@
 #include "UnitLocalStore.h"
 #include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
+#include "UnitQuestionTextStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,6 +35,8 @@ public:
     TPictureCache &Pictures() { return fPictures; }
     // The shared answers of finished exams on their way to the bank.
     TAnswerOutbox &Outbox() { return fOutbox; }
+    // The words of the questions given.
+    TQuestionTextStore &Texts() { return fTexts; }
     // What the learner should hear about the store at start; empty when all is well.
     QString StartMessage() const;
     // The first failed write of the run, in the learner's words; the exam goes on.
@@ -89,6 +92,7 @@ private:
     TQuestionIndex fIndex;
     TPictureCache fPictures;
     TAnswerOutbox fOutbox{fStore};
+    TQuestionTextStore fTexts{fStore};
     QString fFlagKey;
     QString fAttemptKey;
     QHash<QString, TAttemptKind> fKinds; // by exam key, for the exams built in this run (kept in the store too)

@@ -97,8 +97,13 @@ const QList<QStringList> Migrations = {
         QStringLiteral("ALTER TABLE attempts ADD COLUMN attempt_key TEXT"),
         QStringLiteral("CREATE UNIQUE INDEX attempts_by_key ON attempts (attempt_key)"),
     },
+    {
+        // The words of the questions given, spoken again when an exam file is opened.
+        QStringLiteral("CREATE TABLE question_texts (question_id INTEGER PRIMARY KEY, words TEXT NOT NULL,"
+                       " machine_made INTEGER NOT NULL)"),
+    },
 };
-static_assert(TLocalStore::SchemaVersion == 7, "a new schema version needs its migration");
+static_assert(TLocalStore::SchemaVersion == 8, "a new schema version needs its migration");
 
 QString NewConnectionName()
 {

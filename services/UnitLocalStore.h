@@ -17,7 +17,7 @@
 class TLocalStore
 {
 public:
-    static constexpr int SchemaVersion = 7;
+    static constexpr int SchemaVersion = 8;
 
     enum class TOutcome { Opened, Created, MovedAside, RefusedNewer, Failed };
 

@@ -2,6 +2,7 @@
 
 #include "UnitPictureCache.h"
 #include "UnitQuestionIndex.h"
+#include "UnitQuestionText.h"
 
 #include <QHash>
 #include <QString>
@@ -18,6 +19,7 @@ struct TBaseQuestion
     QString Answer;
     QString Format;
     TPictureRecord Picture; // as the bank recorded it; unknown when it keeps no record
+    TQuestionText Text;     // its words, where the source keeps them
 };
 using TBaseQuestions = std::vector<TBaseQuestion>;
 

@@ -369,6 +369,10 @@ constexpr TRow Table[] = {
     {187, {u"%s, not marked", u"%s, seçilməyib", u"%s, не отмечено", u"%s, seçili değil"}},
     {188, {u"Topics", u"Mövzular", u"Темы", u"Konular"}},
     {189, {u"Questions", u"Suallar", u"Вопросы", u"Sorular"}},
+    {190, {u"Question %d, picture without a text", u"Sual %d, mətni olmayan şəkil", u"Вопрос %d, рисунок без текста", u"Soru %d, metni olmayan resim"}},
+    {191, {u"Question %d: %s", u"Sual %d: %s", u"Вопрос %d: %s", u"Soru %d: %s"}},
+    {192, {u"text recognised by machine, may contain errors", u"mətn maşınla tanınıb, səhvlər ola bilər",
+           u"текст распознан автоматически, возможны ошибки", u"metin makine ile tanındı, hatalar olabilir"}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

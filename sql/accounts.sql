@@ -23,6 +23,8 @@ GRANT SELECT ON e_question_changes TO tavelko_learner;
 GRANT SELECT ON e_index_snapshots TO tavelko_learner;
 -- What a picture fetched before must be to be used again: its recorded size and digest.
 GRANT SELECT (QID, Sha256, Size) ON e_question_pictures TO tavelko_learner;
+-- The words of the drawn questions, for a screen reader.
+GRANT SELECT (QID, Words, MachineMade) ON e_question_texts TO tavelko_learner;
 -- The answers of a finished exam, when the learner agreed to share them: written, never read back.
 GRANT INSERT (AttemptKey, Position, QID, Answer, Blank, Correct, Kind, Prelvinr_id) ON e_answers TO tavelko_learner;
 
@@ -35,6 +37,7 @@ GRANT SELECT, UPDATE ON e_bank_writer TO tavelko_publisher;
 -- the complaints learners sent about them, answered in a table of the operator's own.
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_all_questions TO tavelko_operator;
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_question_pictures TO tavelko_operator;
+GRANT SELECT, INSERT, UPDATE, DELETE ON e_question_texts TO tavelko_operator;
 GRANT SELECT ON e_messages TO tavelko_operator;
 GRANT SELECT ON e_prelvinrs TO tavelko_operator;
 GRANT SELECT, INSERT, UPDATE ON e_complaint_states TO tavelko_operator;

@@ -55,6 +55,16 @@ CREATE TABLE IF NOT EXISTS e_question_pictures (
   KEY ix_pixel_hash (PixelHash)
 ) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
 
+-- A question's words, for learners who cannot see its picture (a screen reader speaks them): the
+-- operator's own, or proposed from the picture by text recognition (MachineMade = 1) until the
+-- operator has checked them. A question without a row has no words yet.
+CREATE TABLE IF NOT EXISTS e_question_texts (
+  QID         BIGINT     NOT NULL,      -- e_all_questions.Id
+  Words       TEXT       NOT NULL,
+  MachineMade TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (QID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+
 -- Banks made before the sizes were recorded.
 ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS Size BIGINT NOT NULL DEFAULT -1 AFTER SolutionSha256;
 ALTER TABLE e_question_pictures ADD COLUMN IF NOT EXISTS SolutionSize BIGINT NOT NULL DEFAULT -1 AFTER Size;

@@ -168,3 +168,13 @@ QByteArray RenderQuestionPng(const TDemoQuestion &question, const QString &subje
     }
     return Png(image);
 }
+
+QString QuestionWords(const TDemoQuestion &question)
+{
+    QStringList words{QString(question.text).replace(u'\n', u' ')};
+    for (int i = 0; i < question.items.size(); ++i)
+        words << QStringLiteral("%1) %2").arg(i + 1).arg(question.items.at(i));
+    for (int i = 0; i < question.options.size(); ++i)
+        words << QStringLiteral("%1) %2").arg(QChar(u'A' + i)).arg(question.options.at(i));
+    return words.join(u' ');
+}

@@ -10,6 +10,7 @@
 
 #include "DemoPicture.h"
 #include "DemoQuestion.h"
+#include "UnitCsv.h"
 #include "UnitAtomicSave.h"
 
 #include <QDir>
@@ -155,7 +156,7 @@ int Generate(const QString &out)
     const QString import = out + QStringLiteral("/import");
     const QList<TDemoSubject> subjects = DemoSubjects();
 
-    QStringList manifest{QStringLiteral("subject,sub_branch,topic,question,format,answer,picture,solution")};
+    QStringList manifest{QStringLiteral("subject,sub_branch,topic,question,format,answer,picture,solution,text")};
     const QStringList sql{"-- The demo's published client version, made by tavelko_demo_gen.",
                           QStringLiteral("INSERT INTO e_versions (version) VALUES (%1);").arg(TAVELKO_VERSION)};
     TDemoRandom random(20261211);
@@ -198,7 +199,8 @@ int Generate(const QString &out)
                                         .arg(p + 1)
                                         .arg(subject.HasSubBranches() ? QString::number(s + 1) : QString())
                                         .arg(t + 1)
-                                        .arg(name, question.format, question.answer, picture, solution);
+                                        .arg(name, question.format, question.answer, picture, solution) +
+                                    u',' + CsvLine({QuestionWords(question)});
                         WriteBytes(import + u'/' + picture, RenderQuestionPng(question, subject.name, topic.name));
                         WriteBytes(import + u'/' + solution, RenderSolutionPng(question, topic.name));
                         ++pictures;

@@ -10,6 +10,7 @@
 #include "UnitBankCheck.h"
 #include "UnitBankImport.h"
 #include "UnitBankJournal.h"
+#include "UnitBankTables.h"
 #include "UnitCatalogueChange.h"
 #include "UnitCatalogueSource.h"
 #include "UnitCloudLayout.h"
@@ -98,7 +99,8 @@ QStringList CloudFiles(const QString &ftpRoot)
 class TImportFolder
 {
 public:
-    TImportFolder() { Line(ManifestHeader()); }
+    // texts: with the optional column of the questions' words.
+    explicit TImportFolder(bool texts = false) : fTexts(texts) { Line(ManifestHeader() + (texts ? ",text" : "")); }
 
     void Line(const QString &line) { fManifest += line + "\r\n"; }
     void Picture(const QString &name, const QByteArray &bytes)
@@ -111,17 +113,17 @@ public:
     }
     // A question with a picture of its own.
     void Question(int subject, int branch, int topic, const QString &name, const QString &format, const QString &answer,
-                  quint32 seed, bool solution = false)
+                  quint32 seed, bool solution = false, const QString &text = {}, const QByteArray &png = {})
     {
         const QString picture = QStringLiteral("p/%1.png").arg(name);
-        Picture(picture, DistinctPng(seed));
+        Picture(picture, png.isEmpty() ? DistinctPng(seed) : png);
         QString solutionName;
         if (solution) {
             solutionName = QStringLiteral("s/%1.png").arg(name);
             Picture(solutionName, DistinctPng(seed + 100000));
         }
         Line(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8").arg(subject).arg(branch ? QString::number(branch) : QString()).arg(topic)
-                 .arg(name, format, answer, picture, solutionName));
+                 .arg(name, format, answer, picture, solutionName) + (fTexts ? u',' + CsvLine({text}) : QString()));
     }
     QString Path()
     {
@@ -135,6 +137,7 @@ public:
 private:
     QTemporaryDir fDir;
     QString fManifest;
+    bool fTexts = false;
 };
 
 // The questions every import test starts from: enough for the model at every topic bound.
@@ -156,7 +159,8 @@ protected:
 
     void SetUp() override
     {
-        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states", "e_bank_journal"})
+        for (const char *table : {"e_all_questions", "e_question_pictures", "e_question_texts", "e_messages", "e_complaint_states",
+                                  "e_bank_journal"})
             Sql(QStringLiteral("DELETE FROM %1").arg(table));
         QDir(FtpRoot() + "/web/DataBase").removeRecursively();
         QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
@@ -167,7 +171,7 @@ protected:
     // The tables go back to empty; the file cloud's folders stay, as the other suites find them.
     static void TearDownTestSuite()
     {
-        for (const char *table : {"e_all_questions", "e_question_pictures", "e_messages", "e_complaint_states"})
+        for (const char *table : {"e_all_questions", "e_question_pictures", "e_question_texts", "e_messages", "e_complaint_states"})
             Sql(QStringLiteral("DELETE FROM %1").arg(table));
     }
 
@@ -235,6 +239,92 @@ TEST_F(BankTest, AnImportIsWhatTheClientDrawsAndDownloads)
     EXPECT_TRUE(check.Clean()) << check.Errors.firstKey().toStdString() << ": "
                                << check.Errors.first().Examples.join("; ").toStdString();
     EXPECT_EQ(check.Questions, 8);
+}
+
+// A question's words go from the manifest, or from its picture by text recognition (marked for
+// the operator to check), to the learner's client; a picture that stays keeps its words, the
+// operator's words replace the machine's, and nobody's markup or controls reach the learner.
+TEST_F(BankTest, AQuestionsWordsGoFromTheManifestOrItsPictureToTheLearner)
+{
+    QFile words(QStringLiteral(TAVELKO_SOURCE_DIR "/tests/bank/fixtures/words-az.png"));
+    ASSERT_TRUE(words.open(QIODevice::ReadOnly));
+    const QByteArray wordsPng = words.readAll();
+    const QString given = QStringLiteral("  Which <b>set</b>\r\nis\u202e empty?\t");
+    auto fill = [&](TImportFolder &folder, const QString &recognisedOnes) {
+        FillModel(folder);
+        folder.Question(1, 0, 2, "t1", "#", "B", 41, false, given);
+        folder.Question(1, 0, 2, "t2", "#", "C", 42, false, recognisedOnes, wordsPng);
+    };
+    TImportFolder folder(true);
+    fill(folder, {});
+    TImportOptions propose;
+    propose.ProposeTexts = true;
+    const TImportReport report = Import(folder.Path(), propose);
+    ASSERT_TRUE(report.Errors.isEmpty() && report.Failure.isEmpty()) << Errors(report);
+    EXPECT_EQ(report.TextsProposed, 1); // the coloured boxes of the others read as no words
+    EXPECT_EQ(report.TextsGiven, 2);
+    const QStringList kept = Rows("SELECT q.Path, t.Words, t.MachineMade FROM e_question_texts t JOIN e_all_questions q ON q.Id = t.QID ORDER BY q.Path");
+    ASSERT_EQ(kept.size(), 2) << kept.join("; ").toStdString();
+    EXPECT_EQ(kept[0], "DataBase/1/2/t1|Which <b>set</b> is empty?|0");
+    EXPECT_TRUE(kept[1].startsWith("DataBase/1/2/t2|") && kept[1].contains(QStringLiteral("neçə tərəfi var")) && kept[1].endsWith("|1"))
+        << kept[1].toStdString();
+
+    // The learner's account reads them with the drawn questions.
+    const QHash<QString, qint64> ids = [] {
+        QHash<QString, qint64> found;
+        for (const QString &row : Rows("SELECT Path, Id FROM e_all_questions"))
+            found.insert(row.section(u'|', 0, 0), row.section(u'|', 1).toLongLong());
+        return found;
+    }();
+    TDataModuleMain module;
+    const TBaseQuestions questions = module.GetQuestionsById({ids["DataBase/1/1/a0"], ids["DataBase/1/2/t1"], ids["DataBase/1/2/t2"]});
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_FALSE(questions[0].Text.Known());
+    EXPECT_EQ(questions[1].Text, (TQuestionText{QStringLiteral("Which <b>set</b> is empty?"), false}));
+    EXPECT_TRUE(questions[2].Text.MachineMade && questions[2].Text.Words.contains(QStringLiteral("tərəfi")));
+    // Whatever the bank holds is cleaned and bounded on the way in.
+    Sql("UPDATE e_question_texts SET Words = ? WHERE QID = ?", {QStringLiteral("x\x1b[2J\n") + QString(5000, u'y'), ids["DataBase/1/2/t1"]});
+    const TBaseQuestions again = module.GetQuestionsById({ids["DataBase/1/2/t1"]});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].Text.Words.startsWith("x[2J y")) << again[0].Text.Words.left(20).toStdString();
+    EXPECT_LE(again[0].Text.Words.size(), MaxQuestionWords + 1);
+    Sql("UPDATE e_question_texts SET Words = 'Which <b>set</b> is empty?' WHERE QID = ?", {ids["DataBase/1/2/t1"]});
+
+    // The same import again: the words stay, the machine's among them, and nothing is read again.
+    const TImportReport same = Import(folder.Path());
+    ASSERT_TRUE(same.Errors.isEmpty()) << Errors(same);
+    EXPECT_EQ(same.Unchanged, 10);
+    EXPECT_EQ(same.TextsGiven, 0);
+    EXPECT_EQ(Rows("SELECT q.Path, t.Words, t.MachineMade FROM e_question_texts t JOIN e_all_questions q ON q.Id = t.QID ORDER BY q.Path"), kept);
+
+    // The operator's check: the machine's words listed, then replaced by the operator's own.
+    TSqlConnection connection(Operator());
+    connection.Open();
+    const auto machineMade = TBankTables(connection).Texts(true);
+    ASSERT_EQ(machineMade.size(), 1);
+    EXPECT_EQ(machineMade[0].first, "DataBase/1/2/t2");
+    TImportFolder checked(true);
+    fill(checked, QStringLiteral("Altıbucaqlının neçə tərəfi var?"));
+    const TImportReport confirmed = Import(checked.Path());
+    ASSERT_TRUE(confirmed.Errors.isEmpty()) << Errors(confirmed);
+    EXPECT_EQ(confirmed.Unchanged, 10);
+    EXPECT_EQ(confirmed.TextsGiven, 1);
+    EXPECT_TRUE(TBankTables(connection).Texts(true).isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Words, MachineMade FROM e_question_texts WHERE QID = %1").arg(ids["DataBase/1/2/t2"])),
+              QStringList{QStringLiteral("Altıbucaqlının neçə tərəfi var?|0")});
+
+    // A new picture drops the words of the old one, unless new words come with it.
+    TImportFolder replaced(true);
+    FillModel(replaced);
+    replaced.Question(1, 0, 2, "t1", "#", "B", 43);
+    replaced.Question(1, 0, 2, "t2", "#", "C", 44, false, QStringLiteral("Draw a hexagon."));
+    TImportOptions replace;
+    replace.Replace = true;
+    const TImportReport after = Import(replaced.Path(), replace);
+    ASSERT_TRUE(after.Errors.isEmpty()) << Errors(after);
+    EXPECT_EQ(after.Replaced, 2);
+    EXPECT_EQ(Rows("SELECT q.Path, t.Words, t.MachineMade FROM e_question_texts t JOIN e_all_questions q ON q.Id = t.QID ORDER BY q.Path"),
+              QStringList{"DataBase/1/2/t2|Draw a hexagon.|0"});
 }
 
 TEST_F(BankTest, ALearnerFetchesAnImportedPictureOnceAndThenTakesItFromItsCache)

@@ -6,6 +6,7 @@
 #include "UnitCatalogueSource.h"
 #include "UnitExamModel.h"
 #include "UnitManifest.h"
+#include "UnitQuestionText.h"
 #include "UnitTextLines.h"
 
 #include <QDir>
@@ -58,6 +59,8 @@ protected:
         const TManifest manifest = ReadManifest(ReadAll("import/manifest.csv"));
         EXPECT_TRUE(manifest.Errors.isEmpty());
         for (const TManifestLine &line : manifest.Lines) {
+            // Every demo question speaks its words to a screen reader.
+            EXPECT_TRUE(line.Text.contains(u' ') && line.Text.size() <= MaxQuestionWords) << line.Line;
             const QString branch = line.SubBranch.isEmpty() ? QString() : line.SubBranch + u'/';
             questions.push_back({line.Line, line.Format,
                                  QStringLiteral("DataBase/%1/%2%3/%4").arg(line.Subject, branch, line.Topic, line.Question),

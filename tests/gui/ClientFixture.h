@@ -77,6 +77,12 @@ inline void Sql(TSqlConnection &connection, const QString &statement, const QLis
     query.Execute();
 }
 
+// The words the bank keeps of a question of Install's; none for every third.
+inline QString QuestionWords(qint64 id)
+{
+    return id % 3 == 0 ? QString() : QStringLiteral("What does question %1 ask?").arg(id);
+}
+
 // Writes everything; returns the number of questions.
 inline int Install()
 {
@@ -94,11 +100,15 @@ inline int Install()
     TSqlConnection connection(AdminConfig());
     connection.Open();
     Sql(connection, "DELETE FROM e_all_questions");
+    Sql(connection, "DELETE FROM e_question_texts");
     Sql(connection, "DELETE FROM e_messages");
     int id = 100, count = 0;
     auto add = [&](const QString &folder, const QString &format, const QString &answer) {
         const QString path = QStringLiteral("DataBase/%1/q%2").arg(folder).arg(++id);
         Sql(connection, "INSERT INTO e_all_questions (Id, Format, Path, Answer) VALUES (?, ?, ?, ?)", {id, format, path, answer});
+        // Words for two questions of three, those of one of them read by machine.
+        if (id % 3 != 0)
+            Sql(connection, "INSERT INTO e_question_texts (QID, Words, MachineMade) VALUES (?, ?, ?)", {id, QuestionWords(id), int(id % 3 == 2)});
         Put("web/DataBase/" + path.section(u'/', 1) + ".png", Picture(path));
         if (id % 2 == 0) // a worked solution for every other question
             Put("web/DataBase/" + path.section(u'/', 1) + ".solution.png", Picture(path + " solved"));

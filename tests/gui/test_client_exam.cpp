@@ -196,6 +196,55 @@ class TestClientExam : public QObject
         return unnamed;
     }
 
+    // The node on screen that a screen reader finds by what it says of it; nullptr when none.
+    static QAccessibleInterface *Heard(QWidget *window, const std::function<bool(QAccessibleInterface *)> &match)
+    {
+        QAccessibleInterface *found = nullptr;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || found || depth > 40 || node->state().invisible || node->state().offscreen)
+                return;
+            if (match(node)) {
+                found = node;
+                return;
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(window), 0);
+        return found;
+    }
+
+    // What has the keyboard focus, as a screen reader is told: down to the row or cell.
+    static QAccessibleInterface *Focused(QWidget *window)
+    {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window);
+        for (QAccessibleInterface *child; node && (child = node->focusChild()) && child != node;)
+            node = child;
+        return node;
+    }
+
+    // Tab, as a learner does, until the focus is on what match hears; false when it never is.
+    static bool TabTo(QWidget *window, const std::function<bool(QAccessibleInterface *)> &match)
+    {
+        for (int press = 0; press < 60; ++press) {
+            // The control that has it, or the row of it that a tree tells of.
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window);
+            for (QAccessibleInterface *child; node && (child = node->focusChild()) && child != node;) {
+                node = child;
+                // A row is told with the tree it is in.
+                if (match(node) || (!node->object() && node->parent() && match(node->parent())))
+                    return true;
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    static std::function<bool(QAccessibleInterface *)> Says(QAccessible::Role role, const QString &start)
+    {
+        return [=](QAccessibleInterface *node) { return node->role() == role && node->text(QAccessible::Name).startsWith(start); };
+    }
+
     static QString Correct(TFormMain &window)
     {
         return window.ExamModel->GetQuestion(window.fSelectedQuestionIndex).Answer;
@@ -277,6 +326,71 @@ private slots:
         const TTotalResult total = window->ExamModel->TotalResult();
         QVERIFY2(scores.startsWith(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})), qPrintable(scores));
         QCOMPARE(scores.count(u'\n'), qsizetype(window->ExamModel->Predmets.size()));
+    }
+
+    // A learner who cannot see the screen builds, takes and finishes an exam with the keyboard,
+    // hearing what Qt's accessibility interfaces tell a screen reader, and hears the score.
+    void aBlindLearnerTakesAnExamByKeyboardAndHearsTheScore()
+    {
+        auto window = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keySequence(window.get(), QKeySequence::New);
+        WaitForFinish(*window);
+        QVERIFY(TabTo(window.get(), Says(QAccessible::PushButton, "Small")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        WaitForFinish(*window);
+
+        // The topics: a row says whether it is marked, and Space changes it.
+        QVERIFY(TabTo(window.get(), Says(QAccessible::Tree, Tr(188))));
+        for (int row = 0; row < 3; ++row) // the root, the first subject, its first topic, its second
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        const QString topic = Focused(window.get())->text(QAccessible::Name);
+        QVERIFY2(topic.endsWith(Tr(186).mid(2)) || topic.endsWith(Tr(187).mid(2)), qPrintable(topic));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(Focused(window.get())->text(QAccessible::Name) != topic);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(Focused(window.get())->text(QAccessible::Name), topic);
+
+        QVERIFY(TabTo(window.get(), Says(QAccessible::PushButton, Tr(20))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        WaitForFinish(*window);
+        QVERIFY(TabTo(window.get(), Says(QAccessible::PushButton, Tr(18))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(Heard(window.get(), Says(QAccessible::StaticText, TrFormat(185, {QString()}))));
+
+        // The first question speaks its words, or says it has none, as the bank keeps them.
+        const qint64 first = window->ExamModel->IDS.key(0);
+        const QString words = ClientFixture::QuestionWords(first);
+        const QString name = words.isEmpty() ? TrFormat(190, {1}) : TrFormat(191, {1, words});
+        QVERIFY2(TabTo(window.get(), [&](QAccessibleInterface *node) { return node->text(QAccessible::Name) == name; }), qPrintable(name));
+        QVERIFY(words.isEmpty() || Focused(window.get())->text(QAccessible::Description).startsWith(words));
+
+        // Answered on the answer sheet: a cell pressed, as a screen reader presses it.
+        QVERIFY(TabTo(window.get(), Says(QAccessible::Grouping, Tr(106))));
+        QAccessibleInterface *sheet = Focused(window.get());
+        QAccessibleInterface *cell = nullptr;
+        for (int i = 0; i < sheet->childCount() && !cell; ++i)
+            if (sheet->child(i)->state().checkable)
+                cell = sheet->child(i);
+        QVERIFY(cell && cell->actionInterface());
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleInterface *row = nullptr;
+        QTRY_VERIFY((row = Heard(window.get(), [](QAccessibleInterface *node) {
+                         return node->text(QAccessible::Name) == TrFormat(100, {1}) + QStringLiteral(", ") + Tr(101);
+                     })));
+        // Heard while moving through the questions; a machine's words say so.
+        const QString heard = row->text(QAccessible::Description);
+        QVERIFY2(words.isEmpty() ? heard.isEmpty() : heard.startsWith(words) && heard.endsWith(first % 3 == 2 ? Tr(192) + u')' : words),
+                 qPrintable(heard));
+
+        // Finished by its keys; the score is heard on the result page.
+        TMessageBox::SetNextAnswer(TMessageBox::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QAccessibleInterface *result = nullptr;
+        QTRY_VERIFY((result = Heard(window.get(), [](QAccessibleInterface *node) { return node->text(QAccessible::Name) == Tr(109); })));
+        const TTotalResult total = window->ExamModel->TotalResult();
+        QVERIFY(result->text(QAccessible::Description).startsWith(TrFormat(26, {total.Score, total.Correct, total.InCorrect, total.Unanswered})));
+        QCOMPARE(total.Correct + total.InCorrect, 1);
     }
 
     void initTestCase()
@@ -1105,6 +1219,13 @@ private slots:
         window->TimerExamTimer();
         QCOMPARE(window->LabelTime->text(), QString("00:10:00"));
         QCOMPARE(window->LabelTime->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        // What a screen reader is given to say at once (with an alert) as the clock passes a warning.
+        QCOMPARE(window->LabelTime->accessibleDescription(), TrFormat(185, {"00:10:00"}));
+        window->TimerExamTimer();
+        window->SetTime(61);
+        QCOMPARE(window->LabelTime->accessibleDescription(), TrFormat(185, {"00:10:00"}));
+        window->TimerExamTimer();
+        QCOMPARE(window->LabelTime->accessibleDescription(), TrFormat(185, {"00:01:00"}));
         window->SetTime(1);
         window->TimerExamTimer();
         QCOMPARE(window->LabelTime->text(), QString("00:00:00"));

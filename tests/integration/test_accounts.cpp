@@ -55,6 +55,7 @@ TEST(Accounts, TheLearnerMayChangeNothingButAddComplaints)
         "GRANT SELECT ON e_messages TO CURRENT_USER",
         "SELECT PixelHash FROM e_question_pictures",
         "UPDATE e_question_pictures SET Size = 1",
+        "UPDATE e_question_texts SET Words = 'x'",
         "INSERT INTO e_index_snapshots (Revision, Token, Name, Size, Inflated, Sha256) VALUES (1, 't', 'n', 1, 1, 'x')",
         "DELETE FROM e_index_snapshots",
     };
@@ -63,6 +64,7 @@ TEST(Accounts, TheLearnerMayChangeNothingButAddComplaints)
 
     // The records a learner checks a snapshot and a kept picture against.
     Execute(learner, "SELECT QID, Sha256, Size FROM e_question_pictures LIMIT 1");
+    Execute(learner, "SELECT QID, Words, MachineMade FROM e_question_texts LIMIT 1");
     Execute(learner, "SELECT Revision, Token, Name, Size, Inflated, Sha256 FROM e_index_snapshots LIMIT 1");
 
     // What the client and the updater do, all with the learner's account.

@@ -236,7 +236,7 @@ TEST(History, TheMistakesQueueEntersAndLeaves)
         EXPECT_EQ(queued.front().format, "#");
         // The store as the previous version left it: the same history, no queue.
         QSqlQuery query(store.Database());
-        for (const char *statement : {"DROP INDEX attempts_by_key", "ALTER TABLE attempts DROP COLUMN attempt_key",
+        for (const char *statement : {"DROP TABLE question_texts", "DROP INDEX attempts_by_key", "ALTER TABLE attempts DROP COLUMN attempt_key",
                                       "DROP TABLE answer_outbox", "DROP TABLE exam_kinds", "DROP TABLE mistakes", "DROP TABLE model_shapes", "ALTER TABLE attempts DROP COLUMN kind", "PRAGMA user_version = 3"})
             ASSERT_TRUE(query.exec(statement)) << statement;
     }
@@ -326,6 +326,25 @@ TEST(LearnerData, AnExamsKindOutlivesTheRun)
     EXPECT_EQ(later.Kind(*full), TAttemptKind::Full);
     later.Drawn(*mistakes, {}, TAttemptKind::Full); // the same questions built again in full
     EXPECT_EQ(TLearnerData(path).Kind(*mistakes), TAttemptKind::Full);
+}
+
+// The questions' words outlive the run that drew them, for an exam file opened later; what an
+// older program kept is cleaned as the bank's words are.
+TEST(LearnerData, QuestionWordsOutliveTheRun)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("learner.sqlite");
+    {
+        TLearnerData learner(path);
+        learner.Texts().Keep({{7, {QStringLiteral("How many sides?"), false}}, {8, {QStringLiteral("Read by machine"), true}}, {9, {}}});
+        learner.Store().Execute(QStringLiteral("INSERT INTO question_texts VALUES (10, ?, 0)"), {QStringLiteral("a\x1b[31m\n b")});
+    }
+    TLearnerData later(path);
+    const QHash<qint64, TQuestionText> found = later.Texts().Find({7, 8, 9, 10, 11});
+    EXPECT_EQ(found.size(), 3);
+    EXPECT_EQ(found.value(7), (TQuestionText{QStringLiteral("How many sides?"), false}));
+    EXPECT_EQ(found.value(8), (TQuestionText{QStringLiteral("Read by machine"), true}));
+    EXPECT_EQ(found.value(10).Words, QStringLiteral("a[31m b"));
 }
 
 // Every store that cannot be used as it is: what becomes of it, and the exam goes on regardless.

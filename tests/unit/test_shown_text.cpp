@@ -1,6 +1,7 @@
 // Text that crosses from one person to another: into a spreadsheet, onto a terminal.
 
 #include "UnitCsv.h"
+#include "UnitQuestionText.h"
 #include "UnitVisibleText.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,35 @@ INSTANTIATE_TEST_SUITE_P(Texts, VisibleTextTest,
 TEST(VisibleText, KeepsLineBreaksWhenAsked)
 {
     EXPECT_EQ(VisibleText("two\nlines\r\n", true), "two\nlines\\x0d\n");
+}
+
+class QuestionWordsTest : public testing::TestWithParam<TCase>
+{
+};
+
+// A question's words, spoken by a screen reader: one line of words, nothing that moves or
+// colours text, whoever wrote them.
+TEST_P(QuestionWordsTest, AreOneLineOfWordsAndNothingElse)
+{
+    EXPECT_EQ(CleanQuestionWords(QString::fromUtf8(GetParam().given)), QString::fromUtf8(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QuestionWordsTest,
+                         testing::Values(TCase{"", ""}, TCase{" \t\r\n ", ""}, TCase{"How many?", "How many?"},
+                                         TCase{"  two\r\n\r\nlines\t ", "two lines"}, TCase{"a\x1b[2Jb", "a[2Jb"},
+                                         TCase{"left\u202eright\u2066x\u2069", "leftrightx"}, TCase{"\u00a0nbsp\u00a0", "nbsp"},
+                                         TCase{"Altıbucaqlının neçə tərəfi?", "Altıbucaqlının neçə tərəfi?"}));
+
+TEST(QuestionWords, LongWordsAreCutAtAWordsEnd)
+{
+    QString words;
+    while (words.size() < 3 * MaxQuestionWords)
+        words += QStringLiteral("word%1 ").arg(words.size());
+    const QString cut = CleanQuestionWords(words);
+    EXPECT_LE(cut.size(), MaxQuestionWords + 1);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("\u2026")));
+    EXPECT_TRUE(words.startsWith(cut.chopped(1) + u' '));
+    EXPECT_EQ(CleanQuestionWords(QString(MaxQuestionWords * 2, u'x')).size(), MaxQuestionWords + 1);
 }
 
 } // namespace
