@@ -92,7 +92,7 @@ void TLearnerPages::ShowReview()
 {
     if (!fWindow.ExamModel)
         return;
-    Review->Show(fWindow.Learner->Attempt(*fWindow.ExamModel), fWindow.ExamModel->images);
+    Review->Show(fWindow.Learner->Attempt(*fWindow.ExamModel), fWindow.ExamModel->images, fWindow.ExamModel->Texts);
     fWindow.ShowCard(TFormMain::CardReview);
 }
 

@@ -74,10 +74,11 @@ TReviewPage::TReviewPage(QWidget *parent)
 
 TReviewPage::~TReviewPage() = default;
 
-void TReviewPage::Show(const TAttempt &attempt, const QList<QByteArray> &pictures)
+void TReviewPage::Show(const TAttempt &attempt, const QList<QByteArray> &pictures, const QHash<qint64, TQuestionText> &texts)
 {
     fAttempt = attempt;
     fPictures = pictures;
+    fTexts = texts;
     fFilter = rfAll;
     {
         // Another attempt opens on its first question, not on the row the last review was at.
@@ -140,6 +141,7 @@ void TReviewPage::Choose(int row)
     const int number = row >= 0 && fList->item(row) ? fList->item(row)->data(Qt::UserRole).toInt() : 0;
     if (number <= 0 || number > int(fAttempt.questions.size())) {
         fZoom->Show(QByteArray());
+        fPicture->setAccessibleName(QString());
         fCorrect->clear();
         fGiven->clear();
         fSolutionTitle->hide();
@@ -148,6 +150,7 @@ void TReviewPage::Choose(int row)
     }
     const TAttemptQuestion &question = fAttempt.questions[size_t(number - 1)];
     fZoom->Show(fPictures.value(number - 1));
+    fZoom->Describe(number, fTexts.value(question.questionId));
     fCorrect->setText(TrFormat(122, {AnswerWords(question.format, question.correct)}));
     fGiven->setText(TrFormat(123, {AnswerWords(question.format, question.given)}));
     QPalette palette = fGiven->palette();
@@ -205,5 +208,6 @@ void TReviewPage::Translate()
         fFilters[size_t(filter)]->setText(TrFormat(117 + filter, {counts[size_t(filter)]}));
     fBack->setText(Tr(124));
     fSolutionTitle->setText(Tr(170));
+    fSolution->setAccessibleName(Tr(170)); // a drawing of the steps, which have no words of their own yet
     SetFilter(fFilter);
 }

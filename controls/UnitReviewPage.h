@@ -1,8 +1,10 @@
 #pragma once
 
 #include "UnitAttempt.h"
+#include "UnitQuestionText.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -29,7 +31,7 @@ public:
     ~TReviewPage() override;
 
     // pictures: by question index, shared with the exam.
-    void Show(const TAttempt &attempt, const QList<QByteArray> &pictures);
+    void Show(const TAttempt &attempt, const QList<QByteArray> &pictures, const QHash<qint64, TQuestionText> &texts = {});
     void SetFilter(TFilter filter);
     TFilter Filter() const { return fFilter; }
     // The questions the filter shows (their numbers, from 1), and the chosen one (0: none).
@@ -54,6 +56,7 @@ private:
 
     TAttempt fAttempt;
     QList<QByteArray> fPictures;
+    QHash<qint64, TQuestionText> fTexts; // by question id
     TFilter fFilter = rfAll;
     std::array<QToolButton *, FilterCount> fFilters{};
     QListWidget *fList;

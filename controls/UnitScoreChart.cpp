@@ -29,7 +29,22 @@ TScoreChart::TScoreChart(QWidget *parent) : QWidget(parent)
 void TScoreChart::SetTitle(const QString &title)
 {
     fTitle = title;
+    setAccessibleName(title);
     update();
+}
+
+QString TScoreChart::Summary() const
+{
+    if (fPoints.empty())
+        return fEmptyText;
+    const auto day = [this](const QDateTime &at) { return fDates.Text(at.toLocalTime(), fDates.DateFormat()); };
+    if (fPoints.size() == 1)
+        return TrFormat(194, {day(fPoints.front().at), fPoints.front().score});
+    double best = fPoints.front().score;
+    for (const TPoint &point : fPoints)
+        best = std::max(best, point.score);
+    return TrFormat(193, {qint64(fPoints.size()), day(fPoints.front().at), day(fPoints.back().at), fPoints.front().score,
+                          fPoints.back().score, best});
 }
 
 void TScoreChart::SetPoints(std::vector<TPoint> points)
@@ -67,6 +82,7 @@ void TScoreChart::SetPoints(std::vector<TPoint> points)
     fTimeFormat = step < 60 * 1000          ? fDates.DayMonthFormat() + u' ' + fDates.TimeFormat(true)
                   : step < 2 * 86400 * 1000 ? fDates.DayMonthFormat() + u' ' + fDates.TimeFormat()
                                             : fDates.DateFormat();
+    setAccessibleDescription(Summary());
     update();
 }
 
@@ -104,6 +120,7 @@ QPointF TScoreChart::PointAt(int index) const
 void TScoreChart::SetEmptyText(const QString &text)
 {
     fEmptyText = text;
+    setAccessibleDescription(Summary());
     update();
 }
 

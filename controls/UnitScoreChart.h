@@ -44,6 +44,9 @@ public:
     // The labels under the time axis's ticks, oldest first; never two alike.
     QStringList TimeLabels() const;
     int PointCount() const { return int(fPoints.size()); }
+    // The chart in words, for a screen reader: how many attempts, when, the first, last and best
+    // score; the empty text without attempts.
+    QString Summary() const;
     QPointF PointAt(int index) const;
 
 protected:

@@ -220,13 +220,7 @@ qint64 TExamModel::GetBaseIndex(qint32 index) const
 
 TQuestionText TExamModel::GetQuestionText(qint32 index) const
 {
-    if (Texts.isEmpty())
-        return {};
-    for (const auto &[id, at] : IDS.asKeyValueRange()) {
-        if (at == index)
-            return Texts.value(id);
-    }
-    return {};
+    return Texts.isEmpty() ? TQuestionText() : Texts.value(GetBaseIndex(index));
 }
 
 std::unique_ptr<TExamModel> TExamModel::Clone() const

@@ -373,6 +373,11 @@ constexpr TRow Table[] = {
     {191, {u"Question %d: %s", u"Sual %d: %s", u"Вопрос %d: %s", u"Soru %d: %s"}},
     {192, {u"text recognised by machine, may contain errors", u"mətn maşınla tanınıb, səhvlər ola bilər",
            u"текст распознан автоматически, возможны ошибки", u"metin makine ile tanındı, hatalar olabilir"}},
+    {193, {u"Attempts: %d, from %s to %s. Points: first %.2f, last %.2f, best %.2f",
+           u"Cəhdlər: %d, %s tarixindən %s tarixinədək. Bal: ilk %.2f, son %.2f, ən yaxşı %.2f",
+           u"Попыток: %d, с %s по %s. Баллы: первая %.2f, последняя %.2f, лучшая %.2f",
+           u"Deneme: %d, %s ile %s arası. Puan: ilk %.2f, son %.2f, en iyi %.2f"}},
+    {194, {u"One attempt, on %s: %.2f points", u"Bir cəhd, %s: %.2f bal", u"Одна попытка, %s: %.2f балла", u"Bir deneme, %s: %.2f puan"}},
 };
 
 constexpr const char16_t *UpdaterTable[UpdaterRowCount][LanguageCount] = {

@@ -1042,6 +1042,18 @@ private slots:
         }
         QVERIFY2(!line, "no axes over no attempt");
         QVERIFY2(text, "the chart tells why it is empty");
+        QCOMPARE(chart.accessibleName(), Tr(132));
+        QCOMPARE(chart.accessibleDescription(), Tr(178)); // and says it to a screen reader
+        // The attempts in words: how many, when, first, last and best.
+        SetCurrentLanguageIndex(langEnglish);
+        const TInterfaceDates dates(langEnglish);
+        const QDateTime day(QDate(2026, 3, 2), QTime(10, 0));
+        const auto date = [&](int later) { return dates.Text(day.addDays(later), dates.DateFormat()); };
+        chart.SetPoints({{day, 12.5, 50, 0}});
+        QCOMPARE(chart.accessibleDescription(), QStringLiteral("One attempt, on %1: 12.50 points").arg(date(0)));
+        chart.SetPoints({{day, 12.5, 50, 0}, {day.addDays(3), 40, 50, 0}, {day.addDays(9), 31.25, 50, 1}});
+        QCOMPARE(chart.accessibleDescription(),
+                 QStringLiteral("Attempts: 3, from %1 to %2. Points: first 12.50, last 31.25, best 40.00").arg(date(0), date(9)));
         Snapshot(&chart, "progress-empty-chart-en");
     }
 
@@ -1091,7 +1103,12 @@ private slots:
         // A worked solution under the questions that have one (every other question of the bank).
         for (int row = 0; row < review.List()->count(); ++row) {
             review.List()->setCurrentRow(row);
-            QCOMPARE(review.SolutionShown(), window->ExamModel->GetBaseIndex(review.Current() - 1) % 2 == 0);
+            const qint64 id = window->ExamModel->GetBaseIndex(review.Current() - 1);
+            QCOMPARE(review.SolutionShown(), id % 2 == 0);
+            // The picture speaks the question's words, as on the exam page.
+            const QString words = ClientFixture::QuestionWords(id);
+            const QString name = words.isEmpty() ? TrFormat(190, {review.Current()}) : TrFormat(191, {review.Current(), words});
+            QVERIFY2(Heard(&review, [&](QAccessibleInterface *node) { return node->text(QAccessible::Name) == name; }), qPrintable(name));
         }
         review.List()->setCurrentRow(0);
         Snapshot(window.get(), "review-en");

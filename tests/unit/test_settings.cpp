@@ -143,7 +143,7 @@ TEST(Translation, EveryRowInEveryLanguageWithTheSamePlaceholders)
     const QList<qint32> rows = TranslationRows();
     // The 66 rows of the original table, then ours from row 84 on.
     QList<qint32> ours;
-    for (qint32 row = 84; row <= 192; ++row)
+    for (qint32 row = 84; row <= 194; ++row)
         ours.append(row);
     EXPECT_EQ(rows.size(), 66 + ours.size());
     EXPECT_EQ(rows.mid(66), ours);
@@ -158,7 +158,7 @@ TEST(Translation, EveryRowInEveryLanguageWithTheSamePlaceholders)
     for (qint32 row = 0; row < UpdaterRowCount; ++row)
         for (qint32 language = 0; language < LanguageCount; ++language)
             EXPECT_FALSE(UpdaterTr(row, language).isEmpty());
-    for (qint32 gap : {52, 58, 66, 70, 72, 193, -1})
+    for (qint32 gap : {52, 58, 66, 70, 72, 195, -1})
         EXPECT_FALSE(RowExists(gap)) << gap;
 }
 
