@@ -1,7 +1,11 @@
 // One full drawing of the answer tool (400 x 900, digit format) and of the result list of a
-// 500-question exam (1600 pixels wide). Goals: median at most 4 ms and 16 ms.
+// 500-question exam (1600 pixels wide). Goals: median at most 4 ms and 16 ms. And the printable
+// report of that exam (of its first 100 and all 500 questions), laid out so that no row runs
+// from one page onto the next.
 
 #include "UnitAnswerControl.h"
+#include "UnitAttempt.h"
+#include "UnitAttemptReport.h"
 #include "UnitExamModel.h"
 #include "UnitPaintBox.h"
 #include "UnitQuestionPicture.h"
@@ -9,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QPainter>
 
 #include "BenchReport.h"
@@ -116,6 +121,17 @@ void BM_QuestionPictureRepaint(benchmark::State &state)
 
 } // namespace
 
+void BM_ReportPdf(benchmark::State &state)
+{
+    TAttempt attempt = MakeAttempt(Exam(), {}, {}, QDateTime::currentDateTimeUtc());
+    attempt.questions.resize(size_t(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = AttemptPdf(attempt).size();
+    state.counters["bytes"] = double(bytes);
+}
+
+BENCHMARK(BM_ReportPdf)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_QuestionPictureRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AnswerToolDraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ResultListDraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -17,8 +17,8 @@ QString TopicWords(const TAttemptQuestion &question);
 
 // A finished exam as a printable report in the interface language: the totals, a table of the
 // subjects and their parts, a table of the topics, and every question with the correct and the
-// given answer. PDF bytes, A4.
-QByteArray AttemptPdf(const TAttempt &attempt);
+// given answer. PDF bytes, A4. handed: where given, the text as it was handed to the pages.
+QByteArray AttemptPdf(const TAttempt &attempt, QString *handed = nullptr);
 
 // The same exam as CSV, one row per question, in the interface language.
 QByteArray AttemptCsvReport(const TAttempt &attempt);

@@ -1,5 +1,6 @@
 #include "AdminAccount.h"
 #include "ServerEnv.h"
+#include "UnitAttemptReport.h"
 #include "UnitComplain.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
@@ -70,6 +71,89 @@ private slots:
     {
         QVERIFY2(LoadServerEnvironment(), "the servers fixture must run first");
         TMessageBox::SetTestMode(true);
+    }
+
+    // A report of many questions, in every language: no word of it broken inside, whatever the
+    // words (those the program hands to the page, read back from the PDF), and no row of a table
+    // split across two pages.
+    void aLongReportBreaksNoWordAndNoRow()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("no pdftotext here to read the PDF (a Windows build under Wine)");
+        const QStringList subjects{"Mathematics", "Units of measurement", "Azerbaijani language and literature"};
+        // Long words among them, which leave the other columns little room.
+        const QStringList topics{"Linear equations and inequalities", "Quadratic functions and their graphs",
+                                 "Electroencephalographically measured reaction times", "Internationalization and counterrevolutionaries"};
+        TAttempt attempt;
+        attempt.modelName = "Entrance examination, group I";
+        attempt.finishedAt = QDateTime::currentDateTimeUtc();
+        attempt.durationSeconds = 5400;
+        attempt.scores.push_back({-1, -1, attempt.modelName, {}});
+        for (int s = 0; s < subjects.size(); ++s)
+            attempt.scores.push_back({s, -1, subjects[s], {}});
+        for (int i = 0; i < 58; ++i) {
+            TAttemptQuestion question;
+            question.number = i + 1;
+            question.subjectIndex = i * 3 / 58;
+            question.subject = subjects[question.subjectIndex];
+            question.subjectBase = question.subjectIndex + 1;
+            question.topic = i % 4 + 1;
+            question.topicName = topics[i % 4];
+            question.sub = i % 5 == 0 ? 1 : 0;
+            question.subName = question.sub ? QStringLiteral("Algebra and the beginnings of analysis") : QString();
+            question.format = i % 6 == 0 ? QStringLiteral("[#####][#####][#####]") : QStringLiteral("#");
+            question.correct = question.format == "#" ? QStringLiteral("C") : QStringLiteral("[A####][#B###][##C##]");
+            const bool blank = i % 3 != 2;
+            question.given = blank ? QString(question.format).replace(QRegularExpression("[A-E]"), "#")
+                                   : question.format == "#" ? QStringLiteral("D") : QStringLiteral("[A####][#B###][####E]");
+            question.outcome = blank ? TAnswerOutcome::Blank : TAnswerOutcome::Wrong;
+            question.flagged = i % 7 == 0;
+            attempt.questions.push_back(question);
+            TTotalResult &total = attempt.scores.front().result;
+            (blank ? total.Unanswered : total.InCorrect) += 1;
+        }
+        for (qint32 language : {langEnglish, langAzerbaijani, langRussian, langTurkish}) {
+            SetCurrentLanguageIndex(language);
+            QString handed;
+            const QByteArray pdf = AttemptPdf(attempt, &handed);
+            QTemporaryDir dir;
+            QFile file(dir.filePath("report.pdf"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+            file.close();
+            QSet<QString> vocabulary;
+            for (const QString &word : handed.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                vocabulary.insert(word);
+            QProcess text;
+            text.start("pdftotext", {"-raw", file.fileName(), "-"});
+            QVERIFY(text.waitForFinished(30000));
+            const QString read = QString::fromUtf8(text.readAllStandardOutput());
+            // Every word read back is one the program gave: a word broken in two reads as two pieces
+            // that are none ("answe", "r").
+            for (const QString &token : read.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                QVERIFY2(vocabulary.contains(token), qPrintable(QStringLiteral("%1: \"%2\" is no word of the report").arg(language).arg(token)));
+            // No row cut by a page's end: every page after the first goes on, below the headings and
+            // the header of its table, with the start of a row (a question's number, a subject's
+            // name, the total), never with the rest of one.
+            QSet<QString> headerWords, rowStarts{Tr(147).section(u' ', 0, 0)};
+            for (const QString &header : Tr(136).split(u';').mid(0, 6) + QStringList{Tr(139), Tr(140), Tr(141), Tr(142), Tr(143), Tr(144), Tr(145), Tr(129)})
+                for (const QString &word : header.split(u' ', Qt::SkipEmptyParts))
+                    headerWords.insert(word);
+            for (const QString &subject : subjects)
+                rowStarts.insert(subject.section(u' ', 0, 0));
+            for (const TAttemptQuestion &question : attempt.questions)
+                rowStarts.insert(QString::number(question.number));
+            const QStringList pages = read.split(u'\f', Qt::SkipEmptyParts);
+            QVERIFY(pages.size() > 2);
+            for (qsizetype p = 1; p < pages.size(); ++p) {
+                const QStringList tokens = pages[p].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+                qsizetype at = 0;
+                while (at < tokens.size() && headerWords.contains(tokens[at]))
+                    ++at;
+                QVERIFY2(at < tokens.size() && rowStarts.contains(tokens[at]),
+                         qPrintable(QStringLiteral("%1: page %2 goes on with \"%3\"").arg(language).arg(p + 1).arg(tokens.mid(at, 6).join(u' '))));
+            }
+        }
+        SetCurrentLanguageIndex(langEnglish);
     }
 
     void init()
