@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,6 +128,11 @@ const TResultControl::TLayout &TResultControl::Layout()
     }
     y += rowStart ? Box : RowHeight;
     layout.height = int(std::lround(y));
+    // The subjects' titles are one kind of heading: all at the size the longest of them fits.
+    if (!layout.titlePixels.isEmpty()) {
+        const int shared = *std::min_element(layout.titlePixels.cbegin(), layout.titlePixels.cend());
+        layout.titlePixels.fill(shared);
+    }
     fLayout = layout;
     fLayoutValid = true;
     fLayoutLanguage = CurrentLanguageIndex();

@@ -1683,8 +1683,11 @@ private slots:
             return QFontMetricsF(font).horizontalAdvance(text) <= room;
         };
         QVERIFY2(fits(layout.headingText, layout.headingPixels), qPrintable(layout.headingText));
-        for (qsizetype i = 0; i < layout.titleTexts.size(); ++i)
+        for (qsizetype i = 0; i < layout.titleTexts.size(); ++i) {
             QVERIFY2(fits(layout.titleTexts[i], layout.titlePixels[i]), qPrintable(layout.titleTexts[i]));
+            // The subjects' titles are one kind of heading: one size for all, whatever their lengths.
+            QCOMPARE(layout.titlePixels[i], layout.titlePixels.first());
+        }
         window->ComboBoxExLanguage->setCurrentIndex(langEnglish);
         emit window->ComboBoxExLanguage->activated(langEnglish);
     }

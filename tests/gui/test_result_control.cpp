@@ -73,6 +73,23 @@ private slots:
         TMessageBox::SetTestMode(true);
     }
 
+    // The subjects' titles are one kind of heading: where a long one must shrink to fit, the
+    // others take its size, in every language.
+    void subjectTitlesShareOneSize()
+    {
+        TExamModel model("Titles", 600, 60);
+        AddPart(AddPredmet(model, "Mathematics"), "#", "A", "A");
+        AddPart(AddPredmet(model, "Units of measurement and their conversion in practical problems"), "#", "B", "#");
+        for (qint32 language : {langEnglish, langAzerbaijani, langRussian, langTurkish}) {
+            SetCurrentLanguageIndex(language);
+            TResultControl list(nullptr, &model, 700, 30, 30);
+            const TResultControl::TLayout &layout = list.Layout();
+            QCOMPARE(layout.titlePixels.size(), 2);
+            QVERIFY2(layout.titlePixels[1] < 24, "the long title is set smaller than designed");
+            QCOMPARE(layout.titlePixels[0], layout.titlePixels[1]);
+        }
+    }
+
     // A report of many questions, in every language: no word of it broken inside, whatever the
     // words (those the program hands to the page, read back from the PDF), and no row of a table
     // split across two pages.
