@@ -2,6 +2,7 @@
 // hand-over to the updater, and closing.
 
 #include "UnitMain.h"
+#include "UnitRunAside.h"
 #include "UnitQtLanguage.h"
 
 #include "UnitActivityIndicator.h"
@@ -74,7 +75,9 @@ void TFormMain::FormShow()
     ReportErrors(this, [&] { resume = Recovery->Offer(this); });
     if (resume)
         ResumeExam(resume->examPath, resume->info);
-    const quint32 published = UpdatesTaken ? DataModule->GetVersionFromBase() : 0;
+    // Asked on a connection of its own, while the window shows and waits: a bank that does not
+    // answer holds up nothing but this question.
+    const quint32 published = UpdatesTaken ? RunAside([config = DataModule->Config()] { return TDataModuleMain(config).GetVersionFromBase(); }) : 0;
     if (published > GetOwnVersion() && !Platform::ProgramFolderReplaceable(QCoreApplication::applicationDirPath())) {
         // Installed by the system's packages: the update comes that way too.
         TMessageBox::ShowMessage(this, TrFormat(155, {QStringLiteral("%1.%2").arg(published >> 16).arg(published & 0xFFFF)}));

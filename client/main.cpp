@@ -11,6 +11,9 @@
 #include "UnitUpdateKey.h"
 
 #include <QApplication>
+#include <QWindow>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
@@ -50,6 +53,14 @@ int main(int argc, char **argv)
     TFormMain::UpdatesTaken = UpdateKey::TakesUpdates();
     TFormMain window(line.examPath.isEmpty() ? QStringList() : QStringList{line.examPath});
     window.showMaximized();
-    window.FormShow();
+    // The window drawn first, where the system put it (the offers of the start centre on it), and
+    // only then the start's questions, which may wait for the servers.
+    QTimer::singleShot(0, &window, [&window] {
+        QElapsedTimer waited;
+        waited.start();
+        while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        window.FormShow();
+    });
     return QApplication::exec();
 }

@@ -26,6 +26,14 @@ BrandingText "Tavelko ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Tavelko.exe"
+; Where an install for one user finds its servers, said where the installation ends.
+!define MUI_FINISHPAGE_TEXT "$(ServersText)"
+; The learner chooses the installer's language (the system's is offered first); it is kept for
+; the uninstaller.
+!define MUI_LANGDLL_REGISTRY_ROOT HKCU
+!define MUI_LANGDLL_REGISTRY_KEY "Software\Morvadi\Tavelko"
+!define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
+!define MUI_LANGDLL_ALLLANGUAGES
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -35,12 +43,19 @@ BrandingText "Tavelko ${VERSION}"
 !insertmacro MUI_LANGUAGE "Russian"
 !insertmacro MUI_LANGUAGE "Turkish"
 
+; NSIS has no Azerbaijani: its learners read the Turkish or the Russian pages.
+LangString ServersText ${LANG_ENGLISH} "Tavelko is installed for you alone. It takes its question bank and pictures from the servers this build names, or from the file tavelko.conf beside Tavelko.exe. A school that runs servers of its own installs the MSI package for every user of a computer, with its servers' settings."
+LangString ServersText ${LANG_RUSSIAN} "Tavelko установлен только для вас. Банк вопросов и рисунки он берёт с серверов, указанных в этой сборке, или из файла tavelko.conf рядом с Tavelko.exe. Школа со своими серверами устанавливает пакет MSI для всех пользователей компьютера, с настройками своих серверов."
+LangString ServersText ${LANG_TURKISH} "Tavelko yalnızca sizin için kuruldu. Soru bankasını ve resimleri bu sürümün belirttiği sunuculardan veya Tavelko.exe'nin yanındaki tavelko.conf dosyasından alır. Kendi sunucuları olan bir okul, MSI paketini sunucu ayarlarıyla bilgisayarın tüm kullanıcıları için kurar."
+
 Function .onInit
   SetShellVarContext current
+  !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
+  !insertmacro MUI_UNGETLANGUAGE
 FunctionEnd
 
 Section "Tavelko"
