@@ -100,6 +100,7 @@ void TProgressPage::Translate()
     fEmpty->setText(Tr(135));
     fBack->setText(Tr(124));
     fTable->setHeaderLabels({Tr(127), Tr(128), Tr(129), Tr(130)});
+    fTable->setAccessibleName(Tr(125));
     Fill();
     Plot();
     ShowReadiness();

@@ -209,5 +209,6 @@ void TReviewPage::Translate()
     fBack->setText(Tr(124));
     fSolutionTitle->setText(Tr(170));
     fSolution->setAccessibleName(Tr(170)); // a drawing of the steps, which have no words of their own yet
+    fList->setAccessibleName(Tr(189));
     SetFilter(fFilter);
 }

@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <optional>
 #include <chrono>
@@ -307,6 +308,32 @@ TBaseQuestions TDataModuleMain::DrawOnce(TExamModel &ExamModel, bool _SubExists,
     return result;
 }
 
+namespace {
+
+// Runs select (its "%1" stands for the ids' markers) on the connection, so many ids a statement,
+// and hands each row to take.
+void ForEachRowOfIds(TSqlConnection &connection, const std::vector<qint64> &ids, const QString &select,
+                     const std::function<void(const TSqlStatement &)> &take)
+{
+    constexpr size_t Slice = 500; // ids a statement: few round trips, statements of a sensible size
+    for (size_t from = 0; from < ids.size(); from += Slice) {
+        const size_t to = std::min(ids.size(), from + Slice);
+        QStringList marks;
+        QList<QVariant> values;
+        for (size_t i = from; i < to; ++i) {
+            marks.append(QStringLiteral("?"));
+            values.append(ids[i]);
+        }
+        TSqlStatement query(connection, select.arg(marks.join(u',')));
+        query.Bind(values);
+        query.Execute();
+        while (query.Next())
+            take(query);
+    }
+}
+
+} // namespace
+
 TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
 {
     // With the record of each picture, where the bank keeps one that this account may read.
@@ -315,24 +342,12 @@ TBaseQuestions TDataModuleMain::FetchQuestions(const std::vector<qint64> &ids)
         const QString columns = pictureRecords ? QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format, p.Sha256, p.Size FROM e_all_questions a "
                                                                 "LEFT JOIN e_question_pictures p ON p.QID = a.Id")
                                                : QStringLiteral("SELECT a.Id, a.`Path`, a.Answer, a.Format FROM e_all_questions a");
-        for (size_t from = 0; from < ids.size(); from += FetchSlice) {
-            const size_t to = std::min(ids.size(), from + FetchSlice);
-            QStringList marks;
-            QList<QVariant> values;
-            for (size_t i = from; i < to; ++i) {
-                marks.append(QStringLiteral("?"));
-                values.append(ids[i]);
-            }
-            TSqlStatement query(*fConnection, columns + QStringLiteral(" WHERE a.Id IN (%1)").arg(marks.join(u',')));
-            query.Bind(values);
-            query.Execute();
-            while (query.Next()) {
-                TBaseQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3), {}};
-                if (pictureRecords && !query.IsNull(4))
-                    question.Picture = {query.Text(4).toLatin1(), query.Integer(5)};
-                questions.push_back(std::move(question));
-            }
-        }
+        ForEachRowOfIds(*fConnection, ids, columns + QStringLiteral(" WHERE a.Id IN (%1)"), [&](const TSqlStatement &query) {
+            TBaseQuestion question{query.Integer(0), query.Text(1), query.Text(2), query.Text(3), {}};
+            if (pictureRecords && !query.IsNull(4))
+                question.Picture = {query.Text(4).toLatin1(), query.Integer(5)};
+            questions.push_back(std::move(question));
+        });
         return questions;
     };
     TBaseQuestions questions;
@@ -356,27 +371,18 @@ void TDataModuleMain::FetchTexts(TBaseQuestions &questions)
     if (!fQuestionTexts || questions.empty())
         return;
     QHash<qint64, TBaseQuestion *> byId;
-    for (TBaseQuestion &question : questions)
+    std::vector<qint64> ids;
+    for (TBaseQuestion &question : questions) {
         byId.insert(question.Id, &question);
+        ids.push_back(question.Id);
+    }
     try {
-        for (size_t from = 0; from < questions.size(); from += FetchSlice) {
-            const size_t to = std::min(questions.size(), from + FetchSlice);
-            QStringList marks;
-            QList<QVariant> values;
-            for (size_t i = from; i < to; ++i) {
-                marks.append(QStringLiteral("?"));
-                values.append(questions[i].Id);
-            }
-            TSqlStatement query(*fConnection, QStringLiteral("SELECT QID, Words, MachineMade FROM e_question_texts WHERE QID IN (%1)")
-                                                  .arg(marks.join(u',')));
-            query.Bind(values);
-            query.Execute();
-            while (query.Next()) {
-                // Another's words, spoken to the learner: cleaned and bounded whatever the bank holds.
-                if (TBaseQuestion *question = byId.value(query.Integer(0)))
-                    question->Text = {CleanQuestionWords(query.Text(1)), query.Integer(2) != 0};
-            }
-        }
+        ForEachRowOfIds(*fConnection, ids, QStringLiteral("SELECT QID, Words, MachineMade FROM e_question_texts WHERE QID IN (%1)"),
+                        [&](const TSqlStatement &query) {
+                            // Another's words, spoken to the learner: cleaned and bounded whatever the bank holds.
+                            if (TBaseQuestion *question = byId.value(query.Integer(0)))
+                                question->Text = {CleanQuestionWords(query.Text(1)), query.Integer(2) != 0};
+                        });
     } catch (const TSqlError &error) {
         if (!error.UnknownColumn() && !error.UnknownTable())
             throw;

@@ -127,8 +127,7 @@ private:
                             qint32 Total);
     std::vector<qint64> BankCandidates(qint32 MaxThemeIndex, bool _SubExists, const QString &SelectToken, const QString &QFormat);
     // Ids asked of the bank in one statement at most, so that no statement grows without bound.
-    static constexpr size_t FetchSlice = 500;
-    // The questions of these ids on the open connection, FetchSlice ids a statement, in no order.
+    // The questions of these ids on the open connection, in no order.
     TBaseQuestions FetchQuestions(const std::vector<qint64> &ids);
     // Their words, where the bank keeps them (a bank of an older schema keeps none).
     void FetchTexts(TBaseQuestions &questions);

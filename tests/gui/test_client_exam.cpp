@@ -1112,6 +1112,7 @@ private slots:
         }
         review.List()->setCurrentRow(0);
         Snapshot(window.get(), "review-en");
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("review page: " + UnnamedControls(window.get()).join(", ")));
         review.List()->setCurrentRow(5);
         review.OnBack();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
@@ -1175,6 +1176,7 @@ private slots:
             QVERIFY(QRectF(chart.rect()).contains(chart.PointAt(i)));
         QVERIFY(window->Learner->Attempt(*window->ExamModel).maxScore > 0);
         Snapshot(window.get(), "progress-en");
+        QVERIFY2(UnnamedControls(window.get()).isEmpty(), qPrintable("progress page: " + UnnamedControls(window.get()).join(", ")));
         pages.Progress->OnBack();
         QCOMPARE(window->CurrentCard(), TFormMain::CardResult);
 
