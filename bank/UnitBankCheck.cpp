@@ -300,9 +300,16 @@ TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options
             continue;
         if (file.contains(TCloudWriter::TemporaryMark))
             report.Warning("leftover", QStringLiteral("%1/%2 was left by a write that did not finish; nothing uses it (check --repair removes it)").arg(PicturesFolder, file));
-        else if (file.endsWith(solutionSuffix) && pictureOwner.contains(file.chopped(solutionSuffix.size()) + QStringLiteral(".png")))
-            continue;
-        else
+        else if (file.endsWith(solutionSuffix) && pictureOwner.contains(file.chopped(solutionSuffix.size()) + QStringLiteral(".png"))) {
+            // A solution belongs to its question only where the record has one (a bank of questions
+            // the tool did not import keeps no record: its solutions are taken as they are).
+            const qint64 owner = pictureOwner.value(file.chopped(solutionSuffix.size()) + QStringLiteral(".png"));
+            const auto record = recorded.constFind(owner);
+            if (record != recorded.cend() && record->SolutionSha256.isEmpty())
+                report.Error("orphan", QStringLiteral("%1/%2: question %3 has no worked solution recorded (a replace left it); learners "
+                                                      "could be shown it: a new import of the question removes it")
+                                           .arg(PicturesFolder, file).arg(owner));
+        } else
             report.Error("orphan", QStringLiteral("%1/%2 belongs to no question").arg(PicturesFolder, file));
     }
     if (options.Deep)

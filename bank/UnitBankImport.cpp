@@ -19,8 +19,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <thread>
 
@@ -37,6 +39,9 @@ struct TPlanned
     TPictureFacts PictureFacts, SolutionFacts;
     TQuestionText Text;              // the manifest's words; then what the bank keeps of them
     bool TextChanged = false;        // the bank's words of an unchanged question change
+    // An unchanged question whose file on the cloud is not what the record says: uploaded again.
+    bool MendPicture = false, MendSolution = false;
+    bool DropsSolution = false;      // a replace without the solution the bank's version had
     QString TopicLabel;              // its topic's names in the structure
     qint64 ExistingId = 0;           // the bank's row of the same Path, when it has one
     enum { New, Replace, Unchanged } Action = New;
@@ -172,6 +177,53 @@ void ProposeTexts(const TImportSource &source, const QStringList &languages, QLi
         progress.Advance(from + words.size());
     }
     progress.End();
+}
+
+// The files of the questions an import leaves as they are, as the file cloud holds them: one that
+// is missing or of another size than the import's (with deep, of other bytes) is uploaded again.
+void FindFilesToMend(const TServerConfig &config, QList<TPlanned> &planned, bool deep, TProgress &progress, TImportReport &report)
+{
+    QSet<QString> folders;
+    for (const TPlanned &question : planned) {
+        if (question.Action == TPlanned::Unchanged)
+            folders.insert(Cloud(question.PictureName).section(u'/', 0, -2));
+    }
+    if (folders.isEmpty())
+        return;
+    TCloudWriter cloud(config);
+    QHash<QString, qint64> sizes;
+    progress.Begin(QStringLiteral("Comparing the file cloud with the record"), folders.size());
+    qsizetype listed = 0;
+    for (const QString &folder : folders) {
+        for (const TCloudEntry &entry : cloud.List(folder)) {
+            if (!entry.Folder)
+                sizes.insert(folder + u'/' + entry.Name, entry.Size);
+        }
+        progress.Advance(++listed);
+    }
+    progress.End();
+    const auto differs = [&](const QString &name, const TPictureFacts &facts) {
+        const auto size = sizes.constFind(Cloud(name));
+        if (size == sizes.cend() || *size != facts.Size)
+            return true;
+        if (!deep)
+            return false;
+        try {
+            return QCryptographicHash::hash(cloud.Get(Cloud(name)), QCryptographicHash::Sha256).toHex() != facts.Sha256;
+        } catch (const TTavelkoError &) {
+            return true; // listed but not readable: written again
+        }
+    };
+    for (TPlanned &question : planned) {
+        if (question.Action != TPlanned::Unchanged)
+            continue;
+        question.MendPicture = differs(question.PictureName, question.PictureFacts);
+        question.MendSolution = !question.Solution.isEmpty() && differs(question.SolutionName, question.SolutionFacts);
+        if (question.MendPicture)
+            report.Mended.append(Cloud(question.PictureName));
+        if (question.MendSolution)
+            report.Mended.append(Cloud(question.SolutionName));
+    }
 }
 
 // Uploads every file of the list over several connections; stops all at the first failure and
@@ -315,6 +367,7 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
                 question.Action = TPlanned::Replace;
             else
                 error(QStringLiteral("%1 is in the bank already, with another format, answer or picture (--replace replaces it)").arg(question.Path));
+            question.DropsSolution = question.Action == TPlanned::Replace && question.Solution.isEmpty() && !found->SolutionSha256.isEmpty();
             // Words the manifest does not give stay while the picture they tell stays.
             if (!question.Text.Known() && found->PictureSha256 == question.PictureFacts.Sha256)
                 question.Text = found->Text;
@@ -371,6 +424,8 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     }
     for (const TPlanned &question : planned)
         report.TextsGiven += question.Text.Known() && (question.TextChanged || question.Action != TPlanned::Unchanged);
+    if (report.Errors.isEmpty())
+        FindFilesToMend(config, planned, options.Deep, progress, report);
     if (!report.Errors.isEmpty() || options.DryRun)
         return report;
     // Read only for an import that goes ahead: a second or two a picture.
@@ -382,8 +437,20 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     // lets a run that is cut short anywhere be completed or undone by the next.
     QList<TUpload> uploads;
     for (const TPlanned &question : planned) {
-        if (question.Action == TPlanned::Unchanged)
+        if (question.Action == TPlanned::Unchanged) {
+            // Only what the cloud holds otherwise than recorded; the rows stay as they are.
+            if (question.MendPicture) {
+                const QString picture = Cloud(question.PictureName);
+                uploads.append({question.Picture, picture, TCloudWriter::TemporaryName(picture), question.PictureFacts.Sha256,
+                                question.PictureFacts.Size});
+            }
+            if (question.MendSolution) {
+                const QString solution = Cloud(question.SolutionName);
+                uploads.append({question.Solution, solution, TCloudWriter::TemporaryName(solution), question.SolutionFacts.Sha256,
+                                question.SolutionFacts.Size});
+            }
             continue;
+        }
         const QString picture = Cloud(question.PictureName);
         uploads.append({question.Picture, picture, TCloudWriter::TemporaryName(picture), question.PictureFacts.Sha256, question.PictureFacts.Size});
         if (!question.Solution.isEmpty()) {
@@ -459,6 +526,22 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         report.Failure = QStringLiteral("The questions were written, but not every picture reached its place: %1. They stay hidden "
                                         "from learners until a new run of tavelko-bank (or tavelko-bank check --repair) puts the rest "
                                         "in place").arg(error.Message());
+        return report;
+    }
+    // A solution the new version no longer has goes, so that no learner is shown the old one.
+    try {
+        std::optional<TCloudWriter> cloud;
+        for (const TPlanned &question : planned) {
+            if (!question.DropsSolution)
+                continue;
+            if (!cloud)
+                cloud.emplace(config);
+            const QString solution = Cloud(SolutionPictureName(question.Path));
+            cloud->Remove(solution);
+            report.StaleSolutions.append(solution);
+        }
+    } catch (const TTavelkoError &error) {
+        report.Leftovers.append(QStringLiteral("worked solutions of replaced questions (%1); tavelko-bank check lists them").arg(error.Message()));
     }
     return report;
 }

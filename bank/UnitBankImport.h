@@ -20,6 +20,9 @@ struct TImportOptions
     // read from their pictures, marked as machine-made for the operator to check.
     bool ProposeTexts = false;
     QStringList TextLanguages; // the languages they are read in; empty: the recognition's default
+    // The pictures of unchanged questions are read back from the file cloud and compared by their
+    // digest; without it, by their size (a size that differs is always found).
+    bool Deep = false;
 };
 
 // What an import does to one topic: the questions' own names.
@@ -34,6 +37,11 @@ struct TImportReport
     QList<TManifestError> Errors; // when any: nothing was written
     QList<TManifestError> Warnings;
     int Added = 0, Replaced = 0, Unchanged = 0;
+    // Files of unchanged questions that the file cloud holds otherwise than recorded (missing, of
+    // another size, other bytes): uploaded again from the import.
+    QStringList Mended;
+    // Worked solutions that a replace dropped, removed from the file cloud.
+    QStringList StaleSolutions;
     // Questions whose words the import writes, and those of them read from their pictures.
     int TextsGiven = 0, TextsProposed = 0;
     QMap<QString, TTopicPlan> Topics; // by the topic's folder, "DataBase/1/2"

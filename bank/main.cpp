@@ -33,7 +33,7 @@ namespace {
 
 const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
 
-  import SOURCE [--replace] [--strict] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
+  import SOURCE [--replace] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
         questions and their pictures from a folder or zip archive with a manifest.csv;
         --strict refuses pictures that look near-identical to another (else a warning);
         --propose-texts reads the words of pictures that have none (tesseract), to be checked
@@ -90,7 +90,7 @@ struct TCommandHelp
 };
 
 const TCommandHelp CommandHelp[] = {
-    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
+    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
 
 SOURCE is a folder, or a zip archive of one, holding manifest.csv (UTF-8) and the pictures. The
 manifest's first line names its columns, in any order:
@@ -108,6 +108,9 @@ manifest's first line names its columns, in any order:
 
 Every error is told at once with its line, and nothing is written then. A question whose Path is
 in the bank already is passed over when nothing of it changed, else refused unless --replace.
+The pictures and solutions of the questions passed over are compared with what the file cloud
+holds (their size; --deep: their bytes, read back), and one missing or damaged is uploaded again.
+A replace whose new version has no worked solution removes the old one from the file cloud.
 --dry-run lists, per topic, what would be added, replaced and left as it is.
 --strict refuses pictures that look near-identical to another (else a warning).
 --connections N uploads over N connections side by side (4; at most 16).
@@ -282,6 +285,7 @@ int Import(const TBankConfig &config, TArguments arguments)
     options.DryRun = arguments.Flag("--dry-run");
     options.Strict = arguments.Flag("--strict");
     options.ProposeTexts = arguments.Flag("--propose-texts");
+    options.Deep = arguments.Flag("--deep");
     if (const auto languages = arguments.Option("--text-languages"))
         options.TextLanguages = languages->split(u'+');
     if (const auto connections = arguments.Option("--connections"))
@@ -334,6 +338,10 @@ int Import(const TBankConfig &config, TArguments arguments)
     Out(QStringLiteral("%1%2 added, %3 replaced, %4 unchanged")
             .arg(options.DryRun ? QStringLiteral("dry run, nothing written: would be ") : QString())
             .arg(report.Added).arg(report.Replaced).arg(report.Unchanged));
+    for (const QString &file : report.Mended)
+        Out(QStringLiteral("%1%2: the file cloud held it otherwise than recorded").arg(options.DryRun ? "would upload again " : "uploaded again ", file));
+    for (const QString &file : report.StaleSolutions)
+        Out(QStringLiteral("removed %1: the new version of its question has no worked solution").arg(file));
     if (report.TextsGiven > 0)
         Out(QStringLiteral("%1words %2 for %3 questions%4")
                 .arg(options.DryRun ? QStringLiteral("would write ") : QString(), options.DryRun ? QString() : QStringLiteral("written"))

@@ -241,6 +241,76 @@ TEST_F(BankTest, AnImportIsWhatTheClientDrawsAndDownloads)
     EXPECT_EQ(check.Questions, 8);
 }
 
+// What the file cloud holds otherwise than recorded (a picture emptied, one byte changed, a
+// solution deleted) is uploaded again by the next import of the same source (the changed byte
+// with --deep, which reads back); a replace that drops a solution removes it, and check names a
+// solution that no question's record has.
+TEST_F(BankTest, AnImportMendsWhatTheCloudHoldsOtherwiseAndDropsStaleSolutions)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const QString path = folder.Path();
+    ASSERT_TRUE(Import(path).Errors.isEmpty());
+    const QString cloud = FtpRoot() + "/web/DataBase/1/1/";
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto write = [](const QString &file, const QByteArray &content) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    };
+    const QByteArray a1 = bytes(folder.FilePath("p/a1.png")), a2 = bytes(folder.FilePath("p/a2.png"));
+    const QByteArray solution = bytes(folder.FilePath("s/a0.png"));
+    write(cloud + "a1.png", {});
+    QByteArray changed = a2;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x55);
+    write(cloud + "a2.png", changed);
+    ASSERT_TRUE(QFile::remove(cloud + "a0.solution.png"));
+    TProgress progress;
+    EXPECT_FALSE(CheckBank(Operator(), {}, progress).Clean());
+
+    // By size: the emptied picture and the missing solution; the rows stay as they are.
+    const QStringList rows = Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id");
+    const TImportReport bySize = Import(path);
+    ASSERT_TRUE(bySize.Errors.isEmpty() && bySize.Failure.isEmpty()) << Errors(bySize);
+    EXPECT_EQ(bySize.Unchanged, 8);
+    EXPECT_EQ(QStringList(bySize.Mended), (QStringList{"web/DataBase/1/1/a0.solution.png", "web/DataBase/1/1/a1.png"}))
+        << bySize.Mended.join(", ").toStdString();
+    EXPECT_EQ(bytes(cloud + "a1.png"), a1);
+    EXPECT_EQ(bytes(cloud + "a0.solution.png"), solution);
+    EXPECT_EQ(bytes(cloud + "a2.png"), changed); // the same size: only its bytes tell
+    EXPECT_EQ(Rows("SELECT Id, Format, Path, Answer FROM e_all_questions ORDER BY Id"), rows);
+
+    // By digest.
+    TImportOptions deep;
+    deep.Deep = true;
+    const TImportReport byDigest = Import(path, deep);
+    ASSERT_TRUE(byDigest.Errors.isEmpty() && byDigest.Failure.isEmpty()) << Errors(byDigest);
+    EXPECT_EQ(byDigest.Mended, QStringList{"web/DataBase/1/1/a2.png"});
+    EXPECT_EQ(bytes(cloud + "a2.png"), a2);
+    TCheckOptions deepCheck;
+    deepCheck.Deep = true;
+    EXPECT_TRUE(CheckBank(Operator(), deepCheck, progress).Clean());
+
+    // A replace without the solution removes it; one put back by hand is named by check.
+    TImportFolder without;
+    for (int i = 0; i < 3; ++i)
+        without.Question(1, 0, 1, QStringLiteral("a%1").arg(i), "#", QString(QChar(u'A' + i)), 10 + i, false);
+    TImportOptions replace;
+    replace.Replace = true;
+    const TImportReport replaced = Import(without.Path(), replace);
+    ASSERT_TRUE(replaced.Errors.isEmpty() && replaced.Failure.isEmpty()) << Errors(replaced);
+    EXPECT_EQ(replaced.StaleSolutions, QStringList{"web/DataBase/1/1/a0.solution.png"});
+    EXPECT_FALSE(QFile::exists(cloud + "a0.solution.png"));
+    EXPECT_TRUE(CheckBank(Operator(), {}, progress).Clean());
+    write(cloud + "a0.solution.png", solution);
+    const TCheckReport stale = CheckBank(Operator(), {}, progress);
+    ASSERT_TRUE(stale.Errors.contains("orphan"));
+    EXPECT_TRUE(stale.Errors["orphan"].Examples.join(" ").contains("a0.solution.png")) << stale.Errors["orphan"].Examples.join("; ").toStdString();
+}
+
 // A question's words go from the manifest, or from its picture by text recognition (marked for
 // the operator to check), to the learner's client; a picture that stays keeps its words, the
 // operator's words replace the machine's, and nobody's markup or controls reach the learner.
