@@ -1,5 +1,7 @@
 #include "UnitBankCheck.h"
 
+#include "UnitSourceFiles.h"
+
 #include "TavelkoError.h"
 #include "UnitAnswerShape.h"
 #include "UnitBankJournal.h"
@@ -318,9 +320,14 @@ TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options
     return report;
 }
 
-QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress)
+QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress, const QString &from)
 {
     QStringList steps;
+    std::optional<TSourceFiles> files;
+    if (!from.isEmpty())
+        files.emplace(from);
+    const TUploadSource source = files ? TUploadSource([&](const QByteArray &sha256, qint64 size) { return files->Find(sha256, size); })
+                                       : TUploadSource();
     TSqlConnection connection(config);
     connection.Open();
     std::optional<TWriterLock> lock;
@@ -336,7 +343,7 @@ QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &prog
         }
         steps.append(dryRun ? entry.Describe() + (entry.State == TJournalEntry::Uploading ? QStringLiteral(": would be undone")
                                                                                           : QStringLiteral(": would be completed"))
-                            : FinishChange(config, connection, entry));
+                            : FinishChange(config, connection, entry, 1, true, source));
     }
     std::unique_ptr<TCloudWriter> cloud;
     for (const QString &file : ListPictures(config, progress).keys()) {

@@ -45,4 +45,5 @@ TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options
 
 // What check --repair does, or (dryRun) would do: every change cut short is completed or undone,
 // and every leftover of an interrupted write that no change names is removed. Tells each step.
-QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress);
+// from: an import source (folder or zip) whose files complete a change whose uploads are gone.
+QStringList RepairBank(const TServerConfig &config, bool dryRun, TProgress &progress, const QString &from = QString());

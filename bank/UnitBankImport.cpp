@@ -6,10 +6,12 @@
 #include "UnitWriterLock.h"
 #include "UnitBankTables.h"
 #include "UnitCloudWriter.h"
+#include "UnitCrashPoints.h"
 #include "UnitImportSource.h"
 #include "UnitPictureCheck.h"
 #include "UnitPublishedCatalogue.h"
 #include "UnitQuestionPath.h"
+#include "UnitSourceFiles.h"
 #include "UnitSqlConnection.h"
 #include "UnitTerminalProgress.h"
 #include "UnitTextLines.h"
@@ -315,7 +317,10 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
         for (const TJournalEntry &entry : TBankJournal(connection).Pending(TJournalEntry::Import))
             report.Pending.append(entry.Describe());
     } else {
-        report.Finished = FinishPendingChanges(config, connection, TJournalEntry::Import);
+        // A change whose uploads are gone is completed with this import's own files, where it has them.
+        TSourceFiles files(sourceName);
+        report.Finished = FinishPendingChanges(config, connection, TJournalEntry::Import,
+                                               [&](const QByteArray &sha256, qint64 size) { return files.Find(sha256, size); });
     }
 
     const TPublishedCatalogue catalogue = ReadPublishedCatalogue(config, false);
@@ -517,6 +522,7 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
                                        "and the uploaded pictures removed").arg(error.Message()));
     }
 
+    CrashPoints::Reach("import-rows-written");
     try {
         progress.Begin(QStringLiteral("Putting the pictures in place"), 0);
         FinishChange(config, connection, change, options.Connections, false);

@@ -103,7 +103,7 @@ namespace {
 // Renames every file into place over several connections. checked: each file's temporary and
 // final sizes are read first, for a change that was cut short (some may be placed already).
 // Tells how many were renamed; raises the first failure.
-qint64 PlaceFiles(const TServerConfig &config, const TJournalEntry &entry, int connections, bool checked)
+qint64 PlaceFiles(const TServerConfig &config, const TJournalEntry &entry, int connections, bool checked, const TUploadSource &source)
 {
     std::atomic<qsizetype> next = 0;
     std::atomic<qint64> renamed = 0;
@@ -120,13 +120,25 @@ qint64 PlaceFiles(const TServerConfig &config, const TJournalEntry &entry, int c
                     ++renamed;
                     continue;
                 }
-                if (cloud.Size(file.Temporary) == file.Size) {
+                qint64 aside = cloud.Size(file.Temporary);
+                if (aside != file.Size && cloud.Size(file.Final) != file.Size && source) {
+                    // Its upload is gone and it is not in place: up again from the source that has it.
+                    QMutexLocker lock(&mutex); // the source reads and hashes its files once, for everyone
+                    if (const std::optional<QByteArray> bytes = source(file.Sha256, file.Size)) {
+                        lock.unlock();
+                        cloud.PutAs(file.Temporary, *bytes);
+                        aside = file.Size;
+                    }
+                }
+                if (aside == file.Size) {
                     cloud.Rename(file.Temporary, file.Final);
                     ++renamed;
                 }
                 if (const qint64 size = cloud.Size(file.Final); size != file.Size)
                     throw TTavelkoError(QStringLiteral("%1 should hold %2 bytes and holds %3, and its upload is gone: the change cannot be "
-                                                       "completed (its questions stay hidden from learners); import its pictures again")
+                                                       "completed (its questions stay hidden from learners) until its files are given again: "
+                                                       "tavelko-bank check --repair --from SOURCE, or the same import again (SOURCE: the "
+                                                       "folder or zip it was imported from)")
                                             .arg(file.Final).arg(file.Size).arg(size < 0 ? QStringLiteral("none") : QString::number(size)));
             }
         } catch (const TTavelkoError &error) {
@@ -150,7 +162,8 @@ qint64 PlaceFiles(const TServerConfig &config, const TJournalEntry &entry, int c
 
 } // namespace
 
-QString FinishChange(const TServerConfig &config, TSqlConnection &connection, const TJournalEntry &entry, int connections, bool resumed)
+QString FinishChange(const TServerConfig &config, TSqlConnection &connection, const TJournalEntry &entry, int connections, bool resumed,
+                     const TUploadSource &source)
 {
     auto forget = [&] {
         TSqlStatement remove(connection, "DELETE FROM e_bank_journal WHERE Id = ?");
@@ -168,7 +181,7 @@ QString FinishChange(const TServerConfig &config, TSqlConnection &connection, co
     }
     qint64 renamed = 0;
     try {
-        renamed = PlaceFiles(config, entry, connections, resumed);
+        renamed = PlaceFiles(config, entry, connections, resumed, source);
     } catch (const TTavelkoError &error) {
         throw TTavelkoError(QStringLiteral("%1: %2").arg(entry.Describe(), error.Message()));
     }
@@ -189,11 +202,12 @@ QString FinishChange(const TServerConfig &config, TSqlConnection &connection, co
     return QStringLiteral("%1: completed, %2 files renamed into place, %3 questions shown").arg(entry.Describe()).arg(renamed).arg(entry.Questions.size());
 }
 
-QStringList FinishPendingChanges(const TServerConfig &config, TSqlConnection &connection, std::optional<TJournalEntry::TKind> kind)
+QStringList FinishPendingChanges(const TServerConfig &config, TSqlConnection &connection, std::optional<TJournalEntry::TKind> kind,
+                                 const TUploadSource &source)
 {
     QStringList done;
     for (const TJournalEntry &entry : TBankJournal(connection).Pending(kind))
-        done.append(FinishChange(config, connection, entry));
+        done.append(FinishChange(config, connection, entry, 1, true, source));
     return done;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitConfig.h"
+#include "UnitSourceFiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -65,13 +66,15 @@ private:
 // connection: an account that may do the change's work (the publisher's for a client publish).
 // resumed: the change was cut short, so every file's state is read before it is placed; a run
 // that goes on from its own uploads renames at once, over connections side by side.
+// source: where a file whose upload is gone (and that is not in place) is found again by its
+// content, to go up again; without one, or without the file there, the change cannot be completed.
 QString FinishChange(const TServerConfig &config, TSqlConnection &connection, const TJournalEntry &entry, int connections = 1,
-                     bool resumed = true);
+                     bool resumed = true, const TUploadSource &source = {});
 
 // Finishes every change of the kinds that the account may finish that was cut short before;
 // tells what was done.
 QStringList FinishPendingChanges(const TServerConfig &config, TSqlConnection &connection,
-                                 std::optional<TJournalEntry::TKind> kind = std::nullopt);
+                                 std::optional<TJournalEntry::TKind> kind = std::nullopt, const TUploadSource &source = {});
 
 // Puts whole files on the file cloud as one journalled change: any earlier change of the kind cut
 // short is finished first; then each file goes up under a temporary name and is read back, and

@@ -42,8 +42,9 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
   check [--deep] [--connections N]
         whether the question bank, the file cloud and the catalogue agree: every picture there,
         of the size the import stored (--deep: read back, its SHA-256 compared), no change cut short
-  check --repair [--dry-run]
-        completes or undoes every change that was cut short, removes what interrupted writes left
+  check --repair [--from SOURCE] [--dry-run]
+        completes or undoes every change that was cut short, removes what interrupted writes left;
+        --from: the import source whose files complete a change whose uploads are gone
   restored [--dry-run]
         after a backup of the bank was restored: every learner's index of it is made anew
   catalogue build SOURCE.json FOLDER [--dry-run]
@@ -122,7 +123,7 @@ they are kept marked machine-made until a manifest's text replaces them (tavelko
 An import cut short is finished by the next run, or by check --repair.
 )"},
     {"check", R"(usage: tavelko-bank check [--deep] [--connections N]
-       tavelko-bank check --repair [--dry-run]
+       tavelko-bank check --repair [--from SOURCE] [--dry-run]
 
 Reads only: the catalogue with the client's own readers, every question's Path and answer, every
 picture and solution on the file cloud of the size the import stored, files that belong to no
@@ -131,7 +132,9 @@ question, changes cut short, and every model drawn whole whatever topic a learne
 Exit code 1 on any error.
 
 --repair completes or undoes every change that was cut short and removes the leftovers of
-interrupted writes; --dry-run tells what it would do.
+interrupted writes; --dry-run tells what it would do. A change whose uploads are gone before they
+were in place is completed with the files of --from SOURCE (the folder or zip it was imported
+from), found by their content; the same import run again does the same.
 )"},
     {"restored", R"(usage: tavelko-bank restored [--dry-run]
 
@@ -371,20 +374,21 @@ int Check(const TBankConfig &config, TArguments arguments)
     options.Deep = arguments.Flag("--deep");
     const bool repair = arguments.Flag("--repair");
     const bool dryRun = arguments.Flag("--dry-run");
+    const QString from = arguments.Option("--from").value_or(QString());
     if (const auto connections = arguments.Option("--connections"))
         options.Connections = int(std::min<qint64>(16, Number(*connections, "--connections")));
     arguments.Words(0);
     TProgress progress;
     if (repair) {
-        const QStringList steps = RepairBank(config.For(TBankConfig::Operator), dryRun, progress);
+        const QStringList steps = RepairBank(config.For(TBankConfig::Operator), dryRun, progress, from);
         for (const QString &step : steps)
             Out(step);
         Out(steps.isEmpty() ? QStringLiteral("nothing to repair")
                             : QStringLiteral("%1%2 steps").arg(dryRun ? "dry run, nothing written: " : "").arg(steps.size()));
         return Done;
     }
-    if (dryRun)
-        throw TUsageError{QStringLiteral("--dry-run goes with --repair")};
+    if (dryRun || !from.isEmpty())
+        throw TUsageError{QStringLiteral("%1 goes with --repair").arg(dryRun ? "--dry-run" : "--from")};
     const TCheckReport report = CheckBank(config.For(TBankConfig::Operator), options, progress);
     auto print = [](const char *what, const QMap<QString, TCheckFindings> &findings) {
         for (const auto &[kind, found] : findings.asKeyValueRange()) {

@@ -15,6 +15,7 @@
 #include "UnitCatalogueSource.h"
 #include "UnitCloudLayout.h"
 #include "UnitComplaints.h"
+#include "UnitCrashPoints.h"
 #include "UnitCsv.h"
 #include "UnitDataModule.h"
 #include "UnitExamModel.h"
@@ -309,6 +310,74 @@ TEST_F(BankTest, AnImportMendsWhatTheCloudHoldsOtherwiseAndDropsStaleSolutions)
     const TCheckReport stale = CheckBank(Operator(), {}, progress);
     ASSERT_TRUE(stale.Errors.contains("orphan"));
     EXPECT_TRUE(stale.Errors["orphan"].Examples.join(" ").contains("a0.solution.png")) << stale.Errors["orphan"].Examples.join("; ").toStdString();
+}
+
+// A replace cut short after its rows were written, whose uploads an operator then removed, is
+// completed from its source: by check --repair --from SOURCE, or by the same import run again;
+// without the source, check --repair says which command mends it.
+TEST_F(BankTest, AChangeWhoseUploadsAreGoneIsCompletedFromItsSource)
+{
+    TImportFolder first, second;
+    FillModel(first);
+    FillModel(second, 1000);
+    ASSERT_TRUE(Import(first.Path()).Errors.isEmpty());
+    const QString secondPath = second.Path();
+    struct TKilled
+    {
+    };
+    // The tool stops for good where its rows are written and its uploads wait to be renamed; the
+    // operator removes what it left on the cloud.
+    auto cutShort = [&] {
+        CrashPoints::Hook = [](const char *point) {
+            if (QLatin1String(point) == QLatin1String("import-rows-written"))
+                throw TKilled{};
+        };
+        const auto unhook = qScopeGuard([] { CrashPoints::Hook = nullptr; });
+        TImportOptions replace;
+        replace.Replace = true;
+        EXPECT_THROW(Import(secondPath, replace), TKilled);
+        QDirIterator parts(FtpRoot() + "/web/DataBase", {QStringLiteral("*.part-*")}, QDir::Files, QDirIterator::Subdirectories);
+        int removed = 0;
+        while (parts.hasNext())
+            removed += QFile::remove(parts.next());
+        EXPECT_EQ(removed, 9) << "8 pictures and a solution went up";
+        EXPECT_EQ(Rows("SELECT Id FROM e_all_questions WHERE Path LIKE '~%'").size(), 8);
+    };
+    auto expectSecond = [&](const char *when) {
+        SCOPED_TRACE(when);
+        TProgress progress;
+        TCheckOptions deep;
+        deep.Deep = true;
+        const TCheckReport check = CheckBank(Operator(), deep, progress);
+        EXPECT_TRUE(check.Clean()) << (check.Clean() ? "" : (check.Errors.firstKey() + ": " + check.Errors.first().Examples.join("; ")).toStdString());
+        EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions WHERE Path LIKE '~%'").isEmpty());
+        EXPECT_TRUE(Rows("SELECT Id FROM e_bank_journal").isEmpty());
+        QFile picture(FtpRoot() + "/web/DataBase/1/1/a1.png"), source(second.FilePath("p/a1.png"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        EXPECT_EQ(picture.readAll(), source.readAll());
+    };
+
+    cutShort();
+    TProgress progress;
+    try {
+        RepairBank(Operator(), false, progress);
+        ADD_FAILURE() << "a change whose files are gone cannot be completed without them";
+    } catch (const TTavelkoError &error) {
+        EXPECT_TRUE(error.Message().contains("check --repair --from SOURCE")) << error.Message().toStdString();
+    }
+    const QStringList steps = RepairBank(Operator(), false, progress, secondPath);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_TRUE(steps.first().contains("completed")) << steps.first().toStdString();
+    expectSecond("repaired from its source");
+
+    ASSERT_TRUE(Import(first.Path(), [] { TImportOptions o; o.Replace = true; return o; }()).Errors.isEmpty());
+    cutShort();
+    const TImportReport again = Import(secondPath, [] { TImportOptions o; o.Replace = true; return o; }());
+    ASSERT_TRUE(again.Errors.isEmpty() && again.Failure.isEmpty()) << Errors(again);
+    ASSERT_EQ(again.Finished.size(), 1);
+    EXPECT_TRUE(again.Finished.first().contains("completed")) << again.Finished.first().toStdString();
+    EXPECT_EQ(again.Unchanged, 8);
+    expectSecond("completed by the same import");
 }
 
 // A question's words go from the manifest, or from its picture by text recognition (marked for
