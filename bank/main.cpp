@@ -66,7 +66,7 @@ const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
         too-easy, too-hard, each with its evidence and confidence
   fix-key QUESTION ANSWER [--complaint ID] [--dry-run]
         a question's recorded answer corrected; its statistics start afresh; --complaint resolves
-        that complaint as fixed
+        that complaint as fixed (refused when the complaint is about another question)
   index publish [--dry-run]
         the learners' question index as a snapshot on the file cloud: a learner's first sync
         takes it there (or from a mirror) and asks the bank only for the changes after it
@@ -696,8 +696,15 @@ int FixKey(const TBankConfig &config, TArguments arguments)
         Out(QStringLiteral("%1 is no answer of format %2: %3").arg(VisibleText(answer), format, error));
         return Findings;
     }
-    if (complaintId > 0)
-        TComplaints(connection).Show(complaintId); // an unknown complaint stops it before anything is written
+    if (complaintId > 0) {
+        // An unknown complaint, or one about another question, stops it before anything is written.
+        const TComplaint about = TComplaints(connection).Show(complaintId);
+        if (about.QuestionId != question) {
+            Err(QStringLiteral("tavelko-bank: complaint %1 is about question %2, not %3; nothing was changed")
+                    .arg(complaintId).arg(about.QuestionId).arg(question));
+            return BadUsage;
+        }
+    }
     const QString change = QStringLiteral("question %1: key %2 -> %3").arg(question).arg(old, answer);
     if (dryRun) {
         Out(QStringLiteral("dry run, nothing written: ") + change);

@@ -259,6 +259,11 @@ TEST_F(QualityTest, StatsFlagAWrongKeyShowItsComplaintsAndStartAfreshWhenItIsFix
 
     // The key fixed: nothing held by learners changes, the question's statistics start afresh.
     EXPECT_EQ(RunBank({"fix-key", QString::number(FirstId), "Q"}).first, 1) << "no answer of its format";
+    // A complaint about another question is not closed by this one's fix, and nothing changes.
+    const auto [wrongTarget, refusal] = RunBank({"fix-key", QString::number(FirstId + 1), "D", "--complaint", QString::number(complaint)});
+    EXPECT_EQ(wrongTarget, 2) << refusal.toStdString();
+    EXPECT_TRUE(Rows("SELECT State FROM e_complaint_states").isEmpty());
+    EXPECT_NE(Rows(QStringLiteral("SELECT Answer FROM e_all_questions WHERE Id = %1").arg(FirstId + 1)).value(0), "D");
     const auto [fixed, said] = RunBank({"fix-key", QString::number(FirstId), "D", "--complaint", QString::number(complaint)});
     EXPECT_EQ(fixed, 0) << said.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT Answer FROM e_all_questions WHERE Id = %1").arg(FirstId)).value(0), "D");
