@@ -2,6 +2,7 @@
 
 #include "TavelkoError.h"
 #include "UnitCsv.h"
+#include "UnitVisibleText.h"
 #include "UnitQuestionPath.h"
 #include "UnitSqlConnection.h"
 
@@ -90,13 +91,15 @@ void TComplaints::Resolve(qint64 id, const QString &state, const QString &note)
     write.Execute();
 }
 
-QString TComplaints::Csv(const QList<TComplaint> &complaints)
+QString TComplaints::Csv(const QList<TComplaint> &complaints, bool forTerminal)
 {
+    const auto typed = [forTerminal](const QString &text) { return forTerminal ? VisibleText(text, true) : text; };
     QStringList lines{CsvLine({"id", "sent", "state", "question", "path", "picture", "answer", "learner", "message", "note", "resolved"})};
     for (const TComplaint &c : complaints) {
         lines << CsvLine({QString::number(c.Id), c.Created.toString(Qt::ISODate), c.State, QString::number(c.QuestionId), c.Path,
-                          c.Picture(), c.Answer, QString::number(c.LearnerId), c.Message, c.Note,
+                          c.Picture(), c.Answer, QString::number(c.LearnerId), typed(c.Message), typed(c.Note),
                           c.Resolved.isValid() ? c.Resolved.toString(Qt::ISODate) : QString()});
     }
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return forTerminal ? text : QChar(0xFEFF) + text;
 }

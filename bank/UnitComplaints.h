@@ -49,7 +49,9 @@ public:
 
     static QStringList States() { return {"open", "fixed", "rejected"}; }
     // The CSV export: a header row, then one row per complaint.
-    static QString Csv(const QList<TComplaint> &complaints);
+    // forTerminal: the learners' and the operator's texts with their control characters written
+    // out, and no byte-order mark; else with one, as the learner's own exports, for spreadsheets.
+    static QString Csv(const QList<TComplaint> &complaints, bool forTerminal = false);
 
 private:
     TSqlConnection &fConnection;

@@ -80,7 +80,8 @@ TAVELKO_OPERATOR_FTP_USER, _PASSWORD, TAVELKO_PUBLISH_DB_USER, _PASSWORD, TAVELK
 _PASSWORD. Dates are YYYY-MM-DD.
 
 Exit codes: 0 done; 1 the input or the bank has errors (listed; nothing was written);
-2 the command line is wrong; 3 a server, a file or the configuration failed; 4 no such complaint.
+2 the command line is wrong; 3 a server, a file or the configuration failed; 4 no such complaint
+or question.
 )";
 
 // What "tavelko-bank COMMAND --help" tells beyond the summary above.
@@ -503,7 +504,7 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
     if (verb == u"export") {
         const TComplaintFilter filter = Filter(arguments);
         const QString target = arguments.Words(1).first();
-        const QByteArray csv = TComplaints::Csv(open().List(filter)).toUtf8();
+        const QByteArray csv = TComplaints::Csv(open().List(filter), target == u"-").toUtf8();
         if (target == u"-") {
             std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
             return Done;
@@ -549,8 +550,11 @@ int Complaints(const TBankConfig &config, TArguments arguments, const QString &v
         if (note.trimmed().isEmpty())
             throw TUsageError{QStringLiteral("resolve needs --note: what was done, or why not")};
         TComplaints complaints = open();
+        if (!complaints.Find(id)) {
+            Err(QStringLiteral("tavelko-bank: there is no complaint %1").arg(id));
+            return NotFound;
+        }
         if (dryRun) {
-            complaints.Show(id);
             Out(QStringLiteral("dry run, nothing written: complaint %1 would be %2").arg(id).arg(state));
         } else {
             complaints.Resolve(id, state, note);
@@ -780,6 +784,12 @@ int Run(QStringList words)
         const QString command = words.value(at);
         const auto help = std::find_if(std::begin(CommandHelp), std::end(CommandHelp),
                                        [&](const TCommandHelp &h) { return command == QLatin1String(h.Command); });
+        static const QStringList Commands{"import", "check", "restored", "catalogue", "complaints", "publish-client", "stats",
+                                          "fix-key", "index", "texts"};
+        if (!command.isEmpty() && !command.startsWith(u'-') && !Commands.contains(command)) {
+            Err(QStringLiteral("tavelko-bank: unknown command \"%1\" (tavelko-bank --help tells more)").arg(command));
+            return BadUsage;
+        }
         std::fputs(help != std::end(CommandHelp) ? help->Text : Usage, words.isEmpty() ? stderr : stdout);
         return words.isEmpty() ? BadUsage : Done;
     }

@@ -840,7 +840,14 @@ TEST_F(BankTest, AComplaintTheClientSentIsListedResolvedAndExported)
     EXPECT_TRUE(rejected[0].Resolved.isValid());
     EXPECT_THROW(complaints.Resolve(open[0].Id + 1000, "fixed", "x"), TTavelkoError);
 
-    // The export reads back as CSV, the message whole.
+    // The export reads back as CSV, the message whole, after a byte-order mark; to a terminal
+    // without one, a learner's control characters written out.
+    EXPECT_TRUE(TComplaints::Csv(rejected).startsWith(QChar(0xFEFF)));
+    ASSERT_TRUE(module.InsertComplaint(question, -1, QStringLiteral("\x1b]0;owned\x07\u0085\u202e")));
+    const QString shown = TComplaints::Csv(complaints.List({"open", 0, {}, {}}), true);
+    EXPECT_FALSE(shown.startsWith(QChar(0xFEFF)));
+    EXPECT_TRUE(shown.contains("\\x1b]0;owned\\x07\\x85\\u202e")) << shown.toStdString();
+    complaints.Resolve(complaints.List({"open", 0, {}, {}}).value(0).Id, "rejected", "noise");
     const QList<TCsvRecord> csv = ReadCsv(TComplaints::Csv(rejected).toUtf8());
     ASSERT_EQ(csv.size(), 2);
     EXPECT_EQ(csv[0].Fields.value(8), "message");
@@ -957,6 +964,9 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     };
     EXPECT_EQ(run({"--help"}).first, 0);
     EXPECT_EQ(run({"frobnicate"}).first, 2);
+    EXPECT_EQ(run({"frobnicate", "--help"}).first, 2);
+    EXPECT_EQ(run({"check", "--help"}).first, 0);
+    EXPECT_EQ(run({"complaints", "resolve", "987654", "--state", "fixed", "--note", "x"}).first, 4);
     EXPECT_EQ(run({"import"}).first, 2);
     EXPECT_EQ(run({"import", "/no/such/folder"}).first, 3);
     EXPECT_EQ(run({"complaints", "list"}).first, 0);
