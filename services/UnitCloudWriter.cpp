@@ -126,8 +126,14 @@ public:
         const CURLcode rc = Perform();
         fTarget = nullptr;
         curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, nullptr);
+        long response = 0;
+        curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &response);
+        // A folder that is not there is refused by some servers at the listing's transfer (501 or
+        // 550 to the MLSD), not at the change of folder.
+        const bool missing = rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_REMOTE_FILE_NOT_FOUND ||
+                             (rc == CURLE_FTP_COULDNT_RETR_FILE && (response == 501 || response == 550));
         exists = rc == CURLE_OK;
-        if (rc != CURLE_OK && rc != CURLE_REMOTE_ACCESS_DENIED && rc != CURLE_REMOTE_FILE_NOT_FOUND)
+        if (rc != CURLE_OK && !missing)
             Fail(QStringLiteral("Could not list %1").arg(folder), rc);
         return listing;
     }

@@ -742,6 +742,19 @@ TEST_F(BankTest, NearIdenticalPicturesAreToldAndRefusedWhenStrict)
     EXPECT_TRUE(told.Warnings[0].Text.contains("near-identical"));
 }
 
+// A fresh file cloud (the catalogue published, nothing imported yet) is something check reports,
+// not a listing that fails.
+TEST_F(BankTest, CheckOfACloudWithNoQuestionsYetReportsIt)
+{
+    ASSERT_FALSE(QFileInfo::exists(FtpRoot() + "/web/DataBase"));
+    TProgress progress;
+    TCheckReport report;
+    ASSERT_NO_THROW(report = CheckBank(Operator(), {}, progress));
+    EXPECT_EQ(report.Questions, 0);
+    EXPECT_EQ(report.Files, 0);
+    EXPECT_TRUE(report.Errors.contains("draw")) << "the model cannot be drawn from an empty bank";
+}
+
 TEST_F(BankTest, CheckFindsWhatDoesNotAgree)
 {
     TImportFolder folder;
