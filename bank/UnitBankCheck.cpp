@@ -194,6 +194,11 @@ void CheckDigests(const TServerConfig &config, const QList<TDeepFile> &files, in
 TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options, TProgress &progress)
 {
     TCheckReport report;
+    // The servers first: one out of reach, or refusing the account, fails the check (naming the
+    // server) rather than being told as what the bank holds.
+    TCloudWriter(config).List(CatalogueFolder);
+    TSqlConnection connection(config);
+    connection.Open();
     TPublishedCatalogue catalogue;
     try {
         catalogue = ReadPublishedCatalogue(config, true);
@@ -208,8 +213,6 @@ TCheckReport CheckBank(const TServerConfig &config, const TCheckOptions &options
             subExists.insert(item.Rec.PredmetIndex, catalogue.HasSubBranches(item.Rec.PredmetIndex));
     }
 
-    TSqlConnection connection(config);
-    connection.Open();
     qint64 total = 0;
     {
         TSqlStatement count(connection, "SELECT COUNT(*) FROM e_all_questions");

@@ -753,6 +753,14 @@ TEST_F(BankTest, CheckOfACloudWithNoQuestionsYetReportsIt)
     EXPECT_EQ(report.Questions, 0);
     EXPECT_EQ(report.Files, 0);
     EXPECT_TRUE(report.Errors.contains("draw")) << "the model cannot be drawn from an empty bank";
+
+    // A server that refuses the account fails the check, naming it: not a finding of the bank's.
+    TServerConfig wrongFtp = Operator();
+    wrongFtp.FtpPassword += "-wrong";
+    EXPECT_THROW(CheckBank(wrongFtp, {}, progress), TTavelkoError);
+    TServerConfig wrongDb = Operator();
+    wrongDb.DbPassword += "-wrong";
+    EXPECT_THROW(CheckBank(wrongDb, {}, progress), TTavelkoError);
 }
 
 TEST_F(BankTest, CheckFindsWhatDoesNotAgree)
