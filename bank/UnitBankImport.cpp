@@ -18,6 +18,7 @@
 #include "UnitTextRecognition.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
@@ -335,6 +336,11 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     for (const TPlanned &question : planned)
         paths.append(question.Path);
     const QHash<QString, TBankQuestion> existing = tables.QuestionsByPath(paths);
+    QList<qint64> existingIds;
+    for (const TBankQuestion &question : existing)
+        existingIds.append(question.Id);
+    const QHash<qint64, std::pair<QString, QDateTime>> fixedKeys = tables.FixedKeys(existingIds);
+    QList<qint64> overwrittenKeys; // fix-key's corrections an import replaces, deliberately
 
     // Within the import: each Path once, each picture once (as bytes, and as pixels saved otherwise).
     QHash<QString, int> lineOfPath;
@@ -373,6 +379,16 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
             else
                 error(QStringLiteral("%1 is in the bank already, with another format, answer or picture (--replace replaces it)").arg(question.Path));
             question.DropsSolution = question.Action == TPlanned::Replace && question.Solution.isEmpty() && !found->SolutionSha256.isEmpty();
+            // A key the operator corrected with fix-key is not taken back by a source made before.
+            if (const auto fixed = fixedKeys.constFind(found->Id);
+                question.Action == TPlanned::Replace && fixed != fixedKeys.cend() && question.Answer != fixed->first) {
+                if (options.OverwriteFixedKeys)
+                    overwrittenKeys.append(found->Id);
+                else
+                    error(QStringLiteral("%1: its key was corrected to %2 with fix-key (%3); this line would set %4 "
+                                         "(--overwrite-fixed-keys sets it)")
+                              .arg(question.Path, fixed->first, fixed->second.toString(Qt::ISODate), question.Answer));
+            }
             // Words the manifest does not give stay while the picture they tell stays.
             if (!question.Text.Known() && found->PictureSha256 == question.PictureFacts.Sha256)
                 question.Text = found->Text;
@@ -500,6 +516,7 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
             rows.append(row);
         }
         change.Questions = tables.WriteQuestions(rows, true, [&](qint64 done) { progress.Advance(done); });
+        tables.ForgetFixedKeys(overwrittenKeys);
         QHash<qint64, TQuestionText> texts;
         for (const TPlanned &question : planned) {
             if (question.TextChanged)

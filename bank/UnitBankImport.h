@@ -23,6 +23,8 @@ struct TImportOptions
     // The pictures of unchanged questions are read back from the file cloud and compared by their
     // digest; without it, by their size (a size that differs is always found).
     bool Deep = false;
+    // A replace may set another key than the one fix-key corrected (else that line is an error).
+    bool OverwriteFixedKeys = false;
 };
 
 // What an import does to one topic: the questions' own names.

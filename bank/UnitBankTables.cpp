@@ -175,6 +175,30 @@ QList<std::pair<QString, TQuestionText>> TBankTables::Texts(bool machineMadeOnly
     return texts;
 }
 
+QHash<qint64, std::pair<QString, QDateTime>> TBankTables::FixedKeys(const QList<qint64> &ids)
+{
+    QHash<qint64, std::pair<QString, QDateTime>> fixed;
+    for (qsizetype at = 0; at < ids.size(); at += Batch) {
+        const QList<qint64> batch = ids.mid(at, Batch);
+        TSqlStatement query(fConnection, "SELECT QID, KeyAnswer, Fixed FROM e_fixed_keys WHERE QID IN (" + Markers(batch.size(), "?") + ")");
+        query.Bind(QList<QVariant>(batch.cbegin(), batch.cend()));
+        query.Execute();
+        while (query.Next())
+            fixed.insert(query.Integer(0), {query.Text(1), QDateTime::fromString(query.Text(2), Qt::ISODate)});
+    }
+    return fixed;
+}
+
+void TBankTables::ForgetFixedKeys(const QList<qint64> &ids)
+{
+    for (qsizetype at = 0; at < ids.size(); at += Batch) {
+        const QList<qint64> batch = ids.mid(at, Batch);
+        TSqlStatement remove(fConnection, "DELETE FROM e_fixed_keys WHERE QID IN (" + Markers(batch.size(), "?") + ")");
+        remove.Bind(QList<QVariant>(batch.cbegin(), batch.cend()));
+        remove.Execute();
+    }
+}
+
 TBankTransaction::TBankTransaction(TSqlConnection &connection) : fConnection(connection)
 {
     TSqlStatement(fConnection, "START TRANSACTION").Execute();

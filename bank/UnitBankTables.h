@@ -4,6 +4,7 @@
 
 #include "UnitQuestionText.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -59,6 +60,10 @@ public:
     // The words the bank keeps, in the order of their questions' Paths; machineMadeOnly: those the
     // operator has still to check.
     QList<std::pair<QString, TQuestionText>> Texts(bool machineMadeOnly);
+    // The keys fix-key corrected, of these questions: id -> (key, when).
+    QHash<qint64, std::pair<QString, QDateTime>> FixedKeys(const QList<qint64> &ids);
+    // Forgets the corrections of these questions (their keys came from an import since).
+    void ForgetFixedKeys(const QList<qint64> &ids);
 
 private:
     TSqlConnection &fConnection;

@@ -33,7 +33,7 @@ namespace {
 
 const char *const Usage = R"(usage: tavelko-bank [--config FILE] COMMAND ...
 
-  import SOURCE [--replace] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
+  import SOURCE [--replace [--overwrite-fixed-keys]] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
         questions and their pictures from a folder or zip archive with a manifest.csv;
         --strict refuses pictures that look near-identical to another (else a warning);
         --propose-texts reads the words of pictures that have none (tesseract), to be checked
@@ -92,7 +92,7 @@ struct TCommandHelp
 };
 
 const TCommandHelp CommandHelp[] = {
-    {"import", R"(usage: tavelko-bank import SOURCE [--replace] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
+    {"import", R"(usage: tavelko-bank import SOURCE [--replace [--overwrite-fixed-keys]] [--strict] [--deep] [--propose-texts [--text-languages L+L+L]] [--dry-run] [--connections N]
 
 SOURCE is a folder, or a zip archive of one, holding manifest.csv (UTF-8) and the pictures. The
 manifest's first line names its columns, in any order:
@@ -113,6 +113,8 @@ in the bank already is passed over when nothing of it changed, else refused unle
 The pictures and solutions of the questions passed over are compared with what the file cloud
 holds (their size; --deep: their bytes, read back), and one missing or damaged is uploaded again.
 A replace whose new version has no worked solution removes the old one from the file cloud.
+A key corrected with fix-key is not taken back by a replace from a source that still has the
+old one: that line is an error, unless --overwrite-fixed-keys.
 --dry-run lists, per topic, what would be added, replaced and left as it is.
 --strict refuses pictures that look near-identical to another (else a warning).
 --connections N uploads over N connections side by side (4; at most 16).
@@ -290,6 +292,7 @@ int Import(const TBankConfig &config, TArguments arguments)
     options.Strict = arguments.Flag("--strict");
     options.ProposeTexts = arguments.Flag("--propose-texts");
     options.Deep = arguments.Flag("--deep");
+    options.OverwriteFixedKeys = arguments.Flag("--overwrite-fixed-keys");
     if (const auto languages = arguments.Option("--text-languages"))
         options.TextLanguages = languages->split(u'+');
     if (const auto connections = arguments.Option("--connections"))
@@ -721,6 +724,10 @@ int FixKey(const TBankConfig &config, TArguments arguments)
         update.Bind({answer, question});
         update.Execute();
         TItemStatsStore(connection).Restart(question, answer);
+        TSqlStatement remember(connection, "INSERT INTO e_fixed_keys (QID, KeyAnswer) VALUES (?, ?) "
+                                           "ON DUPLICATE KEY UPDATE KeyAnswer = VALUES(KeyAnswer), Fixed = CURRENT_TIMESTAMP");
+        remember.Bind({question, answer});
+        remember.Execute();
         if (complaintId > 0)
             TComplaints(connection).Resolve(complaintId, QStringLiteral("fixed"), QStringLiteral("key %1 -> %2").arg(old, answer));
         transaction.Commit();

@@ -54,3 +54,4 @@ GRANT SELECT, INSERT, DELETE ON e_index_snapshots TO tavelko_operator;
 -- Item statistics: folding the learners' answers into each question's sums, and fixing a key.
 GRANT SELECT, UPDATE (Folded) ON e_answers TO tavelko_operator;
 GRANT SELECT, INSERT, UPDATE, DELETE ON e_item_stats TO tavelko_operator;
+GRANT SELECT, INSERT, UPDATE, DELETE ON e_fixed_keys TO tavelko_operator;

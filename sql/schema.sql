@@ -55,6 +55,15 @@ CREATE TABLE IF NOT EXISTS e_question_pictures (
   KEY ix_pixel_hash (PixelHash)
 ) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
 
+-- The keys the operator corrected with fix-key: an import of a source made before (which still
+-- holds the old key) does not silently take the correction back.
+CREATE TABLE IF NOT EXISTS e_fixed_keys (
+  QID       BIGINT      NOT NULL,      -- e_all_questions.Id
+  KeyAnswer VARCHAR(64) NOT NULL,      -- the corrected key
+  Fixed     TIMESTAMP   NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (QID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+
 -- A question's words, for learners who cannot see its picture (a screen reader speaks them): the
 -- operator's own, or proposed from the picture by text recognition (MachineMade = 1) until the
 -- operator has checked them. A question without a row has no words yet.

@@ -161,7 +161,7 @@ protected:
     void SetUp() override
     {
         for (const char *table : {"e_all_questions", "e_question_pictures", "e_question_texts", "e_messages", "e_complaint_states",
-                                  "e_bank_journal"})
+                                  "e_bank_journal", "e_fixed_keys"})
             Sql(QStringLiteral("DELETE FROM %1").arg(table));
         QDir(FtpRoot() + "/web/DataBase").removeRecursively();
         QDir(FtpRoot() + "/web/Tavelko").removeRecursively();
@@ -378,6 +378,32 @@ TEST_F(BankTest, AChangeWhoseUploadsAreGoneIsCompletedFromItsSource)
     EXPECT_TRUE(again.Finished.first().contains("completed")) << again.Finished.first().toStdString();
     EXPECT_EQ(again.Unchanged, 8);
     expectSecond("completed by the same import");
+}
+
+// A key corrected with fix-key is not taken back by a routine replace from the old source: that
+// line is an error until --overwrite-fixed-keys says so.
+TEST_F(BankTest, AFixedKeyIsNotRevertedByAnOlderSource)
+{
+    TImportFolder folder;
+    FillModel(folder);
+    const QString path = folder.Path();
+    ASSERT_TRUE(Import(path).Errors.isEmpty());
+    const QString id = Rows("SELECT Id FROM e_all_questions WHERE Path = 'DataBase/1/1/a0'").value(0);
+    QProcess fix;
+    fix.start(QStringLiteral(TAVELKO_BANK), {"fix-key", id, "D"});
+    ASSERT_TRUE(fix.waitForFinished(120000));
+    ASSERT_EQ(fix.exitCode(), 0) << fix.readAllStandardError().toStdString();
+    TImportOptions replace;
+    replace.Replace = true;
+    const TImportReport refused = Import(path, replace);
+    ASSERT_EQ(refused.Errors.size(), 1) << Errors(refused);
+    EXPECT_TRUE(refused.Errors.first().Text.contains("fix-key")) << Errors(refused);
+    EXPECT_EQ(Rows("SELECT Answer FROM e_all_questions WHERE Path = 'DataBase/1/1/a0'"), QStringList{"D"});
+    replace.OverwriteFixedKeys = true;
+    const TImportReport overwritten = Import(path, replace);
+    ASSERT_TRUE(overwritten.Errors.isEmpty() && overwritten.Failure.isEmpty()) << Errors(overwritten);
+    EXPECT_EQ(Rows("SELECT Answer FROM e_all_questions WHERE Path = 'DataBase/1/1/a0'"), QStringList{"A"});
+    EXPECT_TRUE(Rows("SELECT QID FROM e_fixed_keys").isEmpty());
 }
 
 // A question's words go from the manifest, or from its picture by text recognition (marked for
