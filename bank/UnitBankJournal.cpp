@@ -52,8 +52,10 @@ QString IdsText(const QList<qint64> &ids)
 
 QString TJournalEntry::Describe() const
 {
-    return QStringLiteral("%1 %2 of %3 (%4 files, %5 questions), %6")
-        .arg(QString::fromLatin1(KindNames[Kind])).arg(Id).arg(Started.toString(Qt::ISODate)).arg(Files.size()).arg(Questions.size())
+    // A change of this run is not read back from the journal: it has no start recorded here.
+    return QStringLiteral("%1 %2%3 (%4 files, %5 questions), %6")
+        .arg(QString::fromLatin1(KindNames[Kind])).arg(Id)
+        .arg(Started.isValid() ? QStringLiteral(" of ") + Started.toString(Qt::ISODate) : QString()).arg(Files.size()).arg(Questions.size())
         .arg(State == Uploading ? QStringLiteral("cut short while uploading") : QStringLiteral("cut short while placing its files"));
 }
 

@@ -54,14 +54,16 @@ void TProgress::Draw(TState state)
 {
     const qint64 seconds = fSinceBegin.elapsed() / 1000;
     const char *const end = state == Done ? ", done" : state == Failed ? ", failed" : "";
+    // A count without a known end ("Listing the file cloud") is told as a count alone.
+    const QByteArray count = fTotal > 0 ? QByteArray::number(fDone) + (fTerminal ? "/" : " of ") + QByteArray::number(fTotal)
+                                        : QByteArray::number(fDone);
     if (!fTerminal) {
-        std::fprintf(stderr, "%s: %lld of %lld%s (%llds)\n", qPrintable(fStep), static_cast<long long>(fDone),
-                     static_cast<long long>(fTotal), end, static_cast<long long>(seconds));
+        std::fprintf(stderr, "%s: %s%s (%llds)\n", qPrintable(fStep), count.constData(), end, static_cast<long long>(seconds));
     } else {
         constexpr int Width = 30;
         const int filled = fTotal > 0 ? int(Width * std::min(fDone, fTotal) / fTotal) : (state == Done ? Width : 0);
-        std::fprintf(stderr, "\r\033[K%s [%s%s] %lld/%lld %llds%s%s", qPrintable(fStep), QByteArray(filled, '#').constData(),
-                     QByteArray(Width - filled, '.').constData(), static_cast<long long>(fDone), static_cast<long long>(fTotal),
+        std::fprintf(stderr, "\r\033[K%s [%s%s] %s %llds%s%s", qPrintable(fStep), QByteArray(filled, '#').constData(),
+                     QByteArray(Width - filled, '.').constData(), count.constData(),
                      static_cast<long long>(seconds), state == Failed ? " failed" : "", state == Going ? "" : "\n");
         std::fflush(stderr);
     }

@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1031,6 +1032,19 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
     EXPECT_TRUE(refused.second.contains("line 10:")) << refused.second.toStdString();
     EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
+
+    // What it tells on the way has no count of an unknown total ("400 of 0") and no change without
+    // its date ("import 82 of  (").
+    TImportFolder good;
+    FillModel(good);
+    const auto imported = run({"import", good.Path()});
+    const auto checked = run({"check"});
+    EXPECT_EQ(imported.first, 0) << imported.second.toStdString();
+    EXPECT_EQ(checked.first, 0) << checked.second.toStdString();
+    for (const QString &said : {imported.second, checked.second}) {
+        EXPECT_FALSE(said.contains(QRegularExpression(" of 0\\b"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(" of  (")) << said.toStdString();
+    }
 }
 
 // A mirror is somebody else's server: the operator's account never goes to one. The tool reads
