@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // The first line (from 1) that is not UTF-8; 0 when every line is.
@@ -57,6 +59,16 @@ TManifest ReadManifest(const QByteArray &csv)
     }
     QHash<QString, qsizetype> at;
     const TCsvRecord &header = records.first();
+    // Saved by a spreadsheet whose language separates with ";" (Azerbaijani, Russian, Turkish):
+    // told as such, rather than as every column missing.
+    if (header.Fields.size() == 1 && header.Fields.first().count(u';') > 0) {
+        const QStringList names = header.Fields.first().split(u';');
+        if (std::any_of(names.begin(), names.end(), [](const QString &name) { return Columns.contains(name.trimmed().toLower()); })) {
+            manifest.Errors.append({header.Line, QStringLiteral("the columns are separated by \";\", as a spreadsheet saves CSV in "
+                                                                "some languages; save it with commas (\"CSV UTF-8 (comma delimited)\")")});
+            return manifest;
+        }
+    }
     for (qsizetype i = 0; i < header.Fields.size(); ++i) {
         const QString name = header.Fields.at(i).trimmed().toLower();
         if (!Columns.contains(name))

@@ -71,6 +71,12 @@ TEST(Manifest, EveryFormErrorAtOnce)
     EXPECT_TRUE(legacy.Errors[0].Text.contains("not UTF-8")) << legacy.Errors[0].Text.toStdString();
     EXPECT_TRUE(legacy.Lines.isEmpty());
     EXPECT_TRUE(ReadManifest("\xEF\xBB\xBFpicture,answer,format,question,topic,subject\np/1.png,A,#,q\xC3\xBC,2,1\n").Errors.isEmpty());
+
+    // Saved with ";" between the fields (a spreadsheet in Azerbaijani, Russian or Turkish): one
+    // error that says so, not every column missing.
+    const TManifest semicolons = ReadManifest("subject;topic;question;format;answer;picture\n1;2;q1;#;A;p/1.png\n");
+    ASSERT_EQ(semicolons.Errors.size(), 1);
+    EXPECT_TRUE(semicolons.Errors[0].Text.contains("separated by \";\"")) << semicolons.Errors[0].Text.toStdString();
 }
 
 TEST(ZipReader, ReadsStoredAndDeflatedEntries)
