@@ -1,9 +1,14 @@
 #include "UnitPictureCheck.h"
 
+#include "UnitVisibleText.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <bit>
 #include <vector>
@@ -39,6 +44,27 @@ TPerceptualHash TPerceptualHash::FromHex(const QString &hex)
 }
 
 namespace {
+
+// The chunks of a PNG, walked before it is decoded: one cut short, or a chunk whose checksum fails,
+// is told in the tool's words (the decoder would print its own on the terminal).
+QString ChunkError(const QByteArray &bytes)
+{
+    qsizetype at = 8; // after the signature
+    for (;;) {
+        if (bytes.size() - at < 12)
+            return QStringLiteral("the PNG is cut short: it ends before its end chunk");
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (length > quint32(bytes.size() - at - 12))
+            return QStringLiteral("the PNG is cut short: it ends inside a chunk");
+        const char *type = bytes.constData() + at + 4;
+        const quint32 stored = qFromBigEndian<quint32>(bytes.constData() + at + 8 + length);
+        if (crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(type), uInt(length) + 4) != stored)
+            return QStringLiteral("the PNG's %1 chunk is damaged (its checksum fails)").arg(VisibleText(QString::fromLatin1(type, 4)));
+        at += 12 + qsizetype(length);
+        if (QByteArrayView(type, 4) == "IEND")
+            return QString();
+    }
+}
 
 constexpr int Columns = 17, Rows = 16;
 
@@ -126,6 +152,10 @@ TPictureFacts ExaminePicture(const QByteArray &bytes)
     }
     if (!bytes.startsWith("\x89PNG\r\n\x1a\n")) {
         facts.Error = QStringLiteral("not a PNG picture");
+        return facts;
+    }
+    if (const QString chunks = ChunkError(bytes); !chunks.isEmpty()) {
+        facts.Error = chunks;
         return facts;
     }
     QByteArray copy = bytes; // QBuffer wants a non-const array; shared, not copied

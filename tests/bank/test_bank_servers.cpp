@@ -1028,9 +1028,16 @@ TEST_F(BankTest, TheProgramAnswersScripts)
     TImportFolder folder;
     FillModel(folder);
     folder.Line("1,,2,broken,#,Q,p/a0.png,");
+    // A picture whose bytes end early: told once as the import's error, with no word of the decoder's.
+    QByteArray cut = DistinctPng(77);
+    cut.truncate(cut.size() / 2);
+    folder.Picture("p/cut.png", cut);
+    folder.Line("1,,2,cut,#,A,p/cut.png,");
     const auto refused = run({"import", folder.Path()});
     EXPECT_EQ(refused.first, 1) << refused.second.toStdString();
     EXPECT_TRUE(refused.second.contains("line 10:")) << refused.second.toStdString();
+    EXPECT_TRUE(refused.second.contains("line 11:")) << refused.second.toStdString();
+    EXPECT_FALSE(refused.second.contains("libpng")) << refused.second.toStdString();
     EXPECT_TRUE(Rows("SELECT Id FROM e_all_questions").isEmpty());
 
     // What it tells on the way has no count of an unknown total ("400 of 0") and no change without
