@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSet>
@@ -123,6 +124,9 @@ void RunSideBySide(int count, const std::function<void(bool tells)> &work)
 // Reads and examines every picture, on every core.
 void ExaminePictures(const TImportSource &source, QList<TPlanned> &planned, TProgress &progress)
 {
+    // The picture decoders' plugins are found here, once, before threads look for them together
+    // (several threads doing it first at once crashed Qt's plugin loader under Wine).
+    QImageReader::supportedImageFormats();
     progress.Begin(QStringLiteral("Checking pictures"), planned.size());
     std::atomic<qsizetype> next = 0, done = 0;
     auto examine = [&](const QString &name) {
