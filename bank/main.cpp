@@ -172,12 +172,12 @@ and confidence:
   not-discriminating   a right answer says little of the learner (point-biserial below 0.2)
   too-easy             nearly everyone is right (95 % and more)
   too-hard             hardly better than guessing for its format
---topic keeps questions whose path starts with PATH, written as the bank's Paths are: "DataBase/1/2/"
-is topic 2 of subject 1 (or branch 2 of a subject with branches; the root is the topic
-structure's). --flag keeps questions with that flag (any: any flag, the default; all: every
-question); --min-answers keeps questions with that many answers. The terminal gets a table; --csv and --html write every question kept, the page a
-plot per flagged question (the share of each score group choosing each option). --question ID
-shows one question in full, with its open complaints.
+--topic keeps questions whose path starts with PATH, written as the bank's Paths are:
+"DataBase/1/2/" is topic 2 of subject 1 (or branch 2 of a subject with branches; the root is the
+topic structure's). --flag keeps questions with that flag (any: any flag, the default; all: every
+question); --min-answers keeps questions with that many answers. The terminal gets a table; --csv
+and --html write every question kept, the page a plot per flagged question (the share of each score
+group choosing each option). --question ID shows one question in full, with its open complaints.
 )"},
     {"fix-key", R"(usage: tavelko-bank fix-key QUESTION ANSWER [--complaint ID] [--dry-run]
 
