@@ -242,7 +242,8 @@ QString QualityCsv(const std::vector<TQualityItem> &items)
         }
         auto number = [](double value) { return std::isnan(value) ? QString() : QString::number(value, 'f', 4); };
         text += CsvLine({QString::number(item.record.questionId), item.record.path, item.record.format, item.record.key,
-                          item.record.since.toString(Qt::ISODate), QString::number(s.answers), QString::number(s.right),
+                          item.record.since.toSecsSinceEpoch() > 1 ? item.record.since.toString(Qt::ISODate) : QString(),
+                          QString::number(s.answers), QString::number(s.right),
                           QString::number(s.blank), number(s.facility), number(s.pointBiserial), number(s.upperRight),
                           number(s.lowerRight), number(s.discrimination), options.join(u' '),
                           QString::number(item.record.openComplaints), FlagList(s), confidences.join(u' '), evidence.join(QStringLiteral("; "))});

@@ -214,6 +214,8 @@ TEST_F(QualityTest, StatsFlagAWrongKeyShowItsComplaintsAndStartAfreshWhenItIsFix
     const qint64 complaint = Rows("SELECT Id FROM e_messages").value(0).toLongLong();
 
     QHash<qint64, QHash<QString, QString>> stats = StatsCsv();
+    for (const auto &row : stats) // a start that is not known is left empty, not the clock's zero
+        EXPECT_FALSE(row.value("since").startsWith("1970")) << row.value("question").toStdString();
     ASSERT_EQ(stats.size(), Questions);
     for (int q = 0; q < Questions; ++q) {
         SCOPED_TRACE(q);
