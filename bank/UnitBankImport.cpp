@@ -461,28 +461,17 @@ TImportReport ImportQuestions(const TServerConfig &config, const QString &source
     // draw; then the pictures renamed into place and the rows shown. The journal of the change
     // lets a run that is cut short anywhere be completed or undone by the next.
     QList<TUpload> uploads;
+    const auto upload = [&](const QString &local, const QString &name, const TPictureFacts &facts) {
+        const QString remote = Cloud(name);
+        uploads.append({local, remote, TCloudWriter::TemporaryName(remote), facts.Sha256, facts.Size});
+    };
     for (const TPlanned &question : planned) {
-        if (question.Action == TPlanned::Unchanged) {
-            // Only what the cloud holds otherwise than recorded; the rows stay as they are.
-            if (question.MendPicture) {
-                const QString picture = Cloud(question.PictureName);
-                uploads.append({question.Picture, picture, TCloudWriter::TemporaryName(picture), question.PictureFacts.Sha256,
-                                question.PictureFacts.Size});
-            }
-            if (question.MendSolution) {
-                const QString solution = Cloud(question.SolutionName);
-                uploads.append({question.Solution, solution, TCloudWriter::TemporaryName(solution), question.SolutionFacts.Sha256,
-                                question.SolutionFacts.Size});
-            }
-            continue;
-        }
-        const QString picture = Cloud(question.PictureName);
-        uploads.append({question.Picture, picture, TCloudWriter::TemporaryName(picture), question.PictureFacts.Sha256, question.PictureFacts.Size});
-        if (!question.Solution.isEmpty()) {
-            const QString solution = Cloud(question.SolutionName);
-            uploads.append({question.Solution, solution, TCloudWriter::TemporaryName(solution), question.SolutionFacts.Sha256,
-                            question.SolutionFacts.Size});
-        }
+        // An unchanged question's rows stay as they are: only what the cloud holds otherwise goes up.
+        const bool changed = question.Action != TPlanned::Unchanged;
+        if (changed || question.MendPicture)
+            upload(question.Picture, question.PictureName, question.PictureFacts);
+        if (!question.Solution.isEmpty() && (changed || question.MendSolution))
+            upload(question.Solution, question.SolutionName, question.SolutionFacts);
     }
     TJournalEntry change;
     change.Kind = TJournalEntry::Import;
